@@ -1,0 +1,148 @@
+#include "engine/EffectState.h"
+#include "engine/VorlaZoralClipperProcessor.h"
+
+namespace vorla
+{
+bool xmlNestingWithinLimit (const char* text, size_t numBytes, int maxDepth)
+{
+    int depth = 0;
+    size_t i = 0;
+
+    while (i < numBytes && text[i] != 0)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const char next = i + 1 < numBytes ? text[i + 1] : 0;
+        const bool closing = next == '/';
+        const bool special = next == '?' || next == '!';
+
+        // Walk to the end of the tag, skipping quoted attribute values.
+        char quote = 0;
+        char previous = 0;
+        size_t j = i + 1;
+
+        for (; j < numBytes && text[j] != 0; ++j)
+        {
+            const char c = text[j];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+
+            previous = c;
+        }
+
+        if (closing)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (! special && previous != '/')
+            ++depth;
+
+        if (depth > maxDepth)
+            return false;
+
+        i = j + 1;
+    }
+
+    return true;
+}
+} // namespace vorla
+
+void VorlaZoralClipperProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameterState.copyState();
+    const auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    copyXmlToBinary (*xml, destData);
+}
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+// Parses the XML text of a state block; null for anything that is not a usable document.
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (declaredLength < 1)
+        return {};
+
+    const auto textLength = (size_t) juce::jmin (declaredLength, sizeInBytes - 8);
+
+    if (! vorla::xmlNestingWithinLimit (bytes + 8, textLength, vorla::maxStateXmlDepth))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+}
+
+// A "value" that is not a finite number keeps the parameter's current value
+// rather than letting NaN or infinity into the engine.
+void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto value = (double) child.getProperty (valueProperty);
+
+        if (std::isfinite (value))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        else
+            child.removeProperty (valueProperty, nullptr);
+    }
+}
+} // namespace
+
+void VorlaZoralClipperProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateBlock (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    replaceNonFiniteValues (tree, parameterState);
+    parameterState.replaceState (tree);
+
+    settleOpampBypassFromMode();
+
+    const double rate = getOversampledSampleRate();
+
+    if (rate > 0.0)
+        clampEqFrequenciesToNyquist (rate);
+}

@@ -1,0 +1,203 @@
+#include "engine/VorlaZoralClipperProcessor.h"
+
+int choiceIndexOf (const juce::RangedAudioParameter& parameter)
+{
+    return juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    const auto lookUp = [this] (const juce::String& id) { return parameterState.getParameter (id); };
+
+    inputGainDbParam = lookUp ("inputGainDb");
+    outputGainDbParam = lookUp ("outputGainDb");
+    thresholdParam = lookUp ("threshold");
+    deltaParam = lookUp ("delta");
+    oversamplingParam = lookUp ("oversampling");
+    oscilloscopeWindowMsParam = lookUp ("oscilloscopeWindowMs");
+    oscilloscopeAutoLevelParam = lookUp ("oscilloscopeAutoLevel");
+    oscilloscopeManualInvPeakParam = lookUp ("oscilloscopeManualInvPeak");
+    showScopesParam = lookUp ("showScopes");
+    scopeDisplayModeParam = lookUp ("scopeDisplayMode");
+    showTooltipsParam = lookUp ("showTooltips");
+    eqCurrentTabParam = lookUp ("eqCurrentTab");
+    pluginBypassParam = lookUp ("pluginBypass");
+    saturationXParam = lookUp ("saturationX");
+    saturationYParam = lookUp ("saturationY");
+    linearMuteParam = lookUp ("linearMute");
+    jfetMuteParam = lookUp ("jfetMute");
+    opampModeParam = lookUp ("opampMode");
+    opampBypassParam = lookUp ("opampBypass");
+    xfmrMuteParam = lookUp ("xfmrMute");
+    jfetFlipParam = lookUp ("jfetFlip");
+    xfmrFlipParam = lookUp ("xfmrFlip");
+    saturationBypassParam = lookUp ("saturationBypass");
+    foldModeParam = lookUp ("foldMode");
+
+    for (int strip = 0; strip < vorla::numEqStrips; ++strip)
+    {
+        auto& row = bandParamTable[(size_t) strip];
+        row[0] = lookUp (vorla::eqStripBypassIds[strip]);
+
+        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+            for (int field = 0; field < vorla::numBandFields; ++field)
+                row[(size_t) bandParamIndex (band, field)]
+                    = lookUp (makeBandParameterId (vorla::eqStripPrefixes[strip], band, vorla::bandFieldSuffixes[field]));
+    }
+
+    parameterState.addParameterListener ("oversampling", this);
+    parameterState.addParameterListener ("opampMode", this);
+    parameterState.addParameterListener ("opampBypass", this);
+
+    settleOpampBypassFromMode();
+
+    setLatencySamples (0);
+}
+
+VorlaZoralClipperProcessor::~VorlaZoralClipperProcessor()
+{
+    parameterState.removeParameterListener ("oversampling", this);
+    parameterState.removeParameterListener ("opampMode", this);
+    parameterState.removeParameterListener ("opampBypass", this);
+}
+
+void VorlaZoralClipperProcessor::settleOpampBypassFromMode()
+{
+    if (opampModeParam == nullptr || opampBypassParam == nullptr)
+        return;
+
+    opampSyncGuard = true;
+    opampBypassParam->setValueNotifyingHost (choiceIndexOf (*opampModeParam) == 2 ? 1.0f : 0.0f);
+    opampSyncGuard = false;
+}
+
+void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "oversampling")
+    {
+        setLatencySamples (getOversamplingLatencySamples());
+        clampEqFrequenciesToNyquist (getOversampledSampleRate());
+    }
+
+    if (opampSyncGuard)
+        return;
+
+    if (parameterID == "opampMode")
+    {
+        settleOpampBypassFromMode();
+    }
+    else if (parameterID == "opampBypass")
+    {
+        opampSyncGuard = true;
+
+        if (opampModeParam != nullptr)
+        {
+            const bool on = newValue >= 0.5f;
+            const int index = choiceIndexOf (*opampModeParam);
+
+            if (on && index != 2)
+                opampModeParam->setValueNotifyingHost (opampModeParam->convertTo0to1 (2.0f));
+            else if (! on && index == 2)
+                opampModeParam->setValueNotifyingHost (opampModeParam->convertTo0to1 (0.0f));
+        }
+
+        opampSyncGuard = false;
+    }
+}
+
+double VorlaZoralClipperProcessor::getOversampledSampleRate() const
+{
+    double rate = getSampleRate();
+
+    if (rate <= 0.0)
+        rate = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
+
+    if (oversamplingParam == nullptr)
+        return rate;
+
+    const int k = juce::jlimit (0, 3, choiceIndexOf (*oversamplingParam));
+    return rate * (double) (1 << k);
+}
+
+int VorlaZoralClipperProcessor::getOversamplingLatencySamples() const
+{
+    if (oversamplingParam == nullptr)
+        return 0;
+
+    const int k = choiceIndexOf (*oversamplingParam);
+
+    if (k < 1 || k > 3)
+        return 0;
+
+    const auto& oversampler = oversamplers[(size_t) (k - 1)];
+
+    if (oversampler == nullptr)
+        return 0;
+
+    return juce::roundToInt (oversampler->getLatencyInSamples());
+}
+
+void VorlaZoralClipperProcessor::clampEqFrequenciesToNyquist (double oversampledRate)
+{
+    const float limit = oversampledRate > 1.0 ? (float) (oversampledRate * 0.5 - 1.0) : -0.5f;
+
+    for (auto& row : bandParamTable)
+    {
+        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+        {
+            auto* freq = row[(size_t) bandParamIndex (band, vorla::bandFieldFreqHz)];
+
+            if (freq == nullptr)
+                continue;
+
+            const float current = freq->convertFrom0to1 (freq->getValue());
+
+            if (current > limit)
+            {
+                const auto& range = freq->getNormalisableRange();
+                freq->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (limit)));
+            }
+        }
+    }
+}
+
+bool VorlaZoralClipperProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != input)
+        return false;
+
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* VorlaZoralClipperProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+// The audio operations below pass audio through until the signal chain is in place.
+void VorlaZoralClipperProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    maxBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+}
+
+void VorlaZoralClipperProcessor::releaseResources() {}
+
+void VorlaZoralClipperProcessor::reset() {}
+
+void VorlaZoralClipperProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorlaZoralClipperProcessor();
+}
