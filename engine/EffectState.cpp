@@ -1,6 +1,10 @@
 #include "engine/EffectState.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+
 namespace vorla
 {
 bool xmlNestingWithinLimit (const char* text, size_t numBytes, int maxDepth)
@@ -15,6 +19,27 @@ bool xmlNestingWithinLimit (const char* text, size_t numBytes, int maxDepth)
             ++i;
             continue;
         }
+
+        // Comments and character data may hold anything up to their terminator.
+        const auto skipPast = [&] (const char* opener, const char* terminator)
+        {
+            const size_t openerLength = std::strlen (opener);
+
+            if (i + openerLength > numBytes || std::memcmp (text + i, opener, openerLength) != 0)
+                return false;
+
+            const size_t terminatorLength = std::strlen (terminator);
+            size_t j = i + openerLength;
+
+            while (j + terminatorLength <= numBytes && std::memcmp (text + j, terminator, terminatorLength) != 0)
+                ++j;
+
+            i = j + terminatorLength;
+            return true;
+        };
+
+        if (skipPast ("<!--", "-->") || skipPast ("<![CDATA[", "]]>"))
+            continue;
 
         const char next = i + 1 < numBytes ? text[i + 1] : 0;
         const bool closing = next == '/';
@@ -75,6 +100,7 @@ void VorlaZoralClipperProcessor::getStateInformation (juce::MemoryBlock& destDat
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356;
+const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
 // Parses the XML text of a state block; null for anything that is not a usable document.
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
@@ -104,8 +130,6 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 // rather than letting NaN or infinity into the engine.
 void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier idProperty ("id"), valueProperty ("value");
-
     for (auto child : tree)
     {
         if (! child.hasProperty (valueProperty))
@@ -120,6 +144,36 @@ void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTre
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
         else
             child.removeProperty (valueProperty, nullptr);
+    }
+}
+// A parameter the document lacks keeps its current value: it gets a "PARAM"
+// child holding that value, appended in ascending order of id.
+void appendMissingParameters (juce::ValueTree& tree, juce::AudioProcessor& processor)
+{
+    std::vector<juce::AudioProcessorParameterWithID*> parameters;
+
+    for (auto* p : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            parameters.push_back (withId);
+
+    std::sort (parameters.begin(), parameters.end(), [] (auto* a, auto* b) { return a->paramID < b->paramID; });
+
+    std::set<juce::String> present;
+
+    for (const auto& child : tree)
+        if (child.hasType (paramType))
+            present.insert (child.getProperty (idProperty).toString());
+
+    for (auto* p : parameters)
+    {
+        if (present.count (p->paramID) != 0)
+            continue;
+
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, p->paramID, nullptr);
+        child.setProperty (valueProperty, ranged != nullptr ? ranged->convertFrom0to1 (p->getValue()) : p->getValue(), nullptr);
+        tree.appendChild (child, nullptr);
     }
 }
 } // namespace
@@ -137,6 +191,7 @@ void VorlaZoralClipperProcessor::setStateInformation (const void* data, int size
         return;
 
     replaceNonFiniteValues (tree, parameterState);
+    appendMissingParameters (tree, *this);
     parameterState.replaceState (tree);
 
     settleOpampBypassFromMode();

@@ -1,0 +1,353 @@
+#include "engine/EffectState.h"
+#include "engine/VorlaZoralClipperProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::MemoryBlock saveState (VorlaZoralClipperProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+// A state block around any XML text, with a correct length field.
+juce::MemoryBlock blockFor (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::String document (const juce::String& body, const juce::String& root = "PARAMS")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + body + "</" + root + ">";
+}
+
+std::vector<float> normalisedValues (VorlaZoralClipperProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+
+    return values;
+}
+
+class EffectStateTest : public ::testing::Test
+{
+protected:
+    VorlaZoralClipperProcessor processor;
+
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.parameterState.getParameter (id); }
+    void setPlain (const juce::String& id, float value) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (value)); }
+    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+
+    void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+    void setSomeValues()
+    {
+        setPlain ("threshold", -12.3f);
+        setPlain ("delta", 7.5f);
+        setPlain ("oversampling", 2.0f);
+        setPlain ("preBand2Type", 3.0f);
+        setPlain ("clipBand5FreqHz", 4321.0f);
+        setPlain ("outBand7GainDb", -3.5f);
+        setPlain ("saturationX", 0.37f);
+        setPlain ("foldMode", 2.0f);
+        setPlain ("opampMode", 1.0f);
+        setPlain ("eqCurrentTab", 3.0f);
+        setPlain ("showScopes", 1.0f);
+    }
+};
+} // namespace
+
+TEST_F (EffectStateTest, FreshSaveHasTheDocumentedLayout)
+{
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = xmlTextOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 195);
+
+    juce::String previous;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ASSERT_EQ (child->getNumAttributes(), 2);
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+
+        const auto id = child->getStringAttribute ("id");
+        EXPECT_LT (previous.compare (id), 0) << "ids must ascend: " << previous << " then " << id;
+        previous = id;
+
+        auto& p = param (id);
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), p.convertFrom0to1 (p.getDefaultValue()), 1.0e-4) << id;
+    }
+}
+
+TEST_F (EffectStateTest, RoundTripIntoNewInstance)
+{
+    setSomeValues();
+    const auto block = saveState (processor);
+
+    VorlaZoralClipperProcessor other;
+    other.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (normalisedValues (other), normalisedValues (processor));
+    EXPECT_EQ (saveState (other), block);
+}
+
+TEST_F (EffectStateTest, MalformedBlocksAreIgnored)
+{
+    setSomeValues();
+    const auto before = normalisedValues (processor);
+    const auto valid = saveState (processor);
+
+    auto withBytes = [&] (std::function<void (juce::MemoryBlock&)> change)
+    {
+        juce::MemoryBlock copy (valid);
+        change (copy);
+        return copy;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", withBytes ([] (auto& b) { static_cast<char*> (b.getData())[2] = 'X'; }) },
+        { "zero length", withBytes ([] (auto& b) { juce::ByteOrder::littleEndianInt (b.getData()); static_cast<juce::uint32*> (b.getData())[1] = 0; }) },
+        { "negative length", withBytes ([] (auto& b) { static_cast<juce::uint32*> (b.getData())[1] = 0x80000000u; }) },
+        { "not xml", blockFor ("this is not a document") },
+        { "truncated xml", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
+        { "unclosed root", blockFor ("<?xml version=\"1.0\"?> <PARAMS><PARAM id=\"threshold\" value=\"-1\"/>") },
+        { "deep nesting", blockFor (juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)) },
+        { "deep unclosed nesting", blockFor (juce::String::repeatedString ("<a x='>'>", 100000)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (c.block);
+        EXPECT_EQ (normalisedValues (processor), before) << c.what;
+    }
+
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (normalisedValues (processor), before);
+}
+
+TEST_F (EffectStateTest, LengthFieldLargerThanTheDataReadsWhatIsThere)
+{
+    auto block = blockFor (document ("<PARAM id=\"threshold\" value=\"-6\"/>"));
+    static_cast<juce::uint32*> (block.getData())[1] = 0x7fffffffu;
+    restore (block);
+    EXPECT_FLOAT_EQ (plain ("threshold"), -6.0f);
+}
+
+TEST_F (EffectStateTest, PartialDocumentChangesOnlyWhatItNames)
+{
+    setSomeValues();
+    auto before = normalisedValues (processor);
+
+    restore (blockFor (document ("<PARAM id=\"threshold\" value=\"-6\"/>")));
+
+    EXPECT_FLOAT_EQ (plain ("threshold"), -6.0f);
+    before[2] = param ("threshold").getValue();
+    EXPECT_EQ (normalisedValues (processor), before);
+
+    const auto xml = juce::parseXML (xmlTextOf (saveState (processor)));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 195);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "threshold");
+
+    juce::String previous;
+
+    for (int i = 1; i < xml->getNumChildElements(); ++i)
+    {
+        const auto id = xml->getChildElement (i)->getStringAttribute ("id");
+        EXPECT_LT (previous.compare (id), 0);
+        previous = id;
+    }
+}
+
+TEST_F (EffectStateTest, MissingValueResetsToDefaultAndBadValuesStayClean)
+{
+    setPlain ("delta", 12.0f);
+    setPlain ("threshold", -20.0f);
+    setPlain ("inputGainDb", 5.0f);
+    restore (blockFor (document ("<PARAM id=\"delta\"/>"
+                                 "<PARAM id=\"threshold\" value=\"nan\"/>"
+                                 "<PARAM id=\"inputGainDb\" value=\"1e999\"/>"
+                                 "<PARAM id=\"outputGainDb\" value=\"1000\"/>"
+                                 "<PARAM id=\"noSuchParameter\" value=\"3\"/>")));
+
+    EXPECT_FLOAT_EQ (plain ("delta"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (plain ("inputGainDb"), 5.0f);
+    EXPECT_FLOAT_EQ (plain ("outputGainDb"), 20.0f);
+
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()));
+}
+
+TEST_F (EffectStateTest, OpampSettlesInFavourOfTheMode)
+{
+    // Documents list their ids in ascending order, as every save does.
+    restore (blockFor (document ("<PARAM id=\"opampBypass\" value=\"0\"/><PARAM id=\"opampMode\" value=\"2\"/>")));
+    EXPECT_FLOAT_EQ (plain ("opampMode"), 2.0f);
+    EXPECT_FLOAT_EQ (plain ("opampBypass"), 1.0f);
+
+    restore (blockFor (document ("<PARAM id=\"opampBypass\" value=\"1\"/><PARAM id=\"opampMode\" value=\"0\"/>")));
+    EXPECT_FLOAT_EQ (plain ("opampMode"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("opampBypass"), 0.0f);
+}
+
+TEST_F (EffectStateTest, RestoreClampsBandsToTheRestoredRate)
+{
+    processor.setRateAndBufferSizeDetails (44100.0, 512);
+
+    restore (blockFor (document ("<PARAM id=\"oversampling\" value=\"0\"/><PARAM id=\"outBand4FreqHz\" value=\"30000\"/>")));
+    EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 22049.0f);
+
+    restore (blockFor (document ("<PARAM id=\"oversampling\" value=\"1\"/><PARAM id=\"outBand4FreqHz\" value=\"30000\"/>")));
+    EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 30000.0f);
+}
+
+TEST_F (EffectStateTest, OtherRootTagReplacesTheTreeButNoValue)
+{
+    setSomeValues();
+    const auto before = normalisedValues (processor);
+
+    restore (blockFor (document ("", "SOMETHING")));
+    EXPECT_EQ (normalisedValues (processor), before);
+
+    const auto xml = juce::parseXML (xmlTextOf (saveState (processor)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "SOMETHING");
+    EXPECT_EQ (xml->getNumChildElements(), 195);
+}
+
+TEST_F (EffectStateTest, RandomAndMutatedBlocksNeverBreakTheProcessor)
+{
+    setSomeValues();
+    const auto valid = saveState (processor);
+    std::mt19937 random (1234);
+
+    const auto randomByte = [&] { return (char) std::uniform_int_distribution<int> (0, 255) (random); };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock block;
+
+        switch (round % 5)
+        {
+            case 0: // pure noise, sometimes with the right magic
+            {
+                block.setSize ((size_t) std::uniform_int_distribution<int> (0, 600) (random));
+                for (size_t i = 0; i < block.getSize(); ++i)
+                    static_cast<char*> (block.getData())[i] = randomByte();
+                if (block.getSize() >= 4 && round % 2 == 0)
+                    block.copyFrom ("VC2!", 0, 4);
+                break;
+            }
+            case 1: // byte flips
+            {
+                block = valid;
+                for (int flips = std::uniform_int_distribution<int> (1, 20) (random); flips > 0; --flips)
+                    static_cast<char*> (block.getData())[std::uniform_int_distribution<size_t> (0, block.getSize() - 1) (random)] = randomByte();
+                break;
+            }
+            case 2: // truncation
+                block = juce::MemoryBlock (valid.getData(), std::uniform_int_distribution<size_t> (0, valid.getSize()) (random));
+                break;
+            case 3: // lying length field
+                block = valid;
+                static_cast<juce::uint32*> (block.getData())[1] = (juce::uint32) random();
+                break;
+            default: // spliced halves of the text
+            {
+                const auto text = xmlTextOf (valid);
+                const int a = std::uniform_int_distribution<int> (0, text.length()) (random);
+                const int b = std::uniform_int_distribution<int> (0, text.length()) (random);
+                block = blockFor (text.substring (0, a) + text.substring (b));
+                break;
+            }
+        }
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto* p : processor.getParameters())
+        {
+            const float v = p->getValue();
+            ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << "round " << round;
+        }
+    }
+
+    // Whatever happened, a valid state still restores every value.
+    VorlaZoralClipperProcessor reference;
+    reference.setStateInformation (valid.getData(), (int) valid.getSize());
+    restore (valid);
+    EXPECT_EQ (normalisedValues (processor), normalisedValues (reference));
+}
+
+TEST_F (EffectStateTest, HugeDocumentIsHandled)
+{
+    juce::MemoryOutputStream body;
+
+    for (int i = 0; i < 150000; ++i)
+        body << "<PARAM id=\"junk" << i << "\" value=\"" << i << "\"/>";
+
+    body << "<PARAM id=\"threshold\" value=\"-9\"/>";
+    restore (blockFor (document (body.toString())));
+    EXPECT_FLOAT_EQ (plain ("threshold"), -9.0f);
+}
+
+TEST (XmlNestingScan, CountsElementDepth)
+{
+    const struct
+    {
+        const char* text;
+        int limit;
+        bool within;
+    } cases[] = {
+        { "<?xml version=\"1.0\"?> <A><B/><B/></A>", 1, true },
+        { "<A><B><C/></B></A>", 2, true },
+        { "<A><B><C></C></B></A>", 2, false },
+        { "<A x='<<<'><B y=\">\"/></A>", 1, true },
+        { "<A><!-- <B><C><D> --></A>", 1, true },
+        { "", 0, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (vorla::xmlNestingWithinLimit (c.text, std::strlen (c.text), c.limit), c.within) << c.text;
+}
