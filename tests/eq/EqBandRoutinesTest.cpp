@@ -1,0 +1,315 @@
+#include "eq/EqBandRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+// The smallest processor that can own a parameter tree.
+class TreeOwner : public juce::AudioProcessor
+{
+public:
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "TreeOwner"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// Records gestures and value changes of every parameter as "begin id", "set id", "end id".
+class ParameterEventLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterEventLog (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+    {
+        for (auto* p : processor.getParameters())
+            p->addListener (this);
+    }
+
+    ~ParameterEventLog() override
+    {
+        for (auto* p : processor.getParameters())
+            p->removeListener (this);
+    }
+
+    std::vector<juce::String> events;
+
+private:
+    juce::String idOf (int index) const
+    {
+        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
+        return p != nullptr ? p->paramID : juce::String ("?");
+    }
+
+    void parameterValueChanged (int index, float) override { events.push_back ("set " + idOf (index)); }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ((starting ? "begin " : "end ") + idOf (index));
+    }
+
+    juce::AudioProcessor& processor;
+};
+
+class EqBandRoutinesTest : public ::testing::Test
+{
+protected:
+    TreeOwner owner;
+    juce::AudioProcessorValueTreeState state { owner, nullptr, "PARAMS", createParameterLayout() };
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = state.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    // Every band parameter of the tree with its current normalised value.
+    std::vector<float> allBandValues()
+    {
+        std::vector<float> values;
+
+        for (auto* prefix : vorla::eqStripPrefixes)
+            for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+                for (auto* suffix : vorla::bandFieldSuffixes)
+                    values.push_back (param (makeBandParameterId (prefix, band, suffix)).getValue());
+
+        return values;
+    }
+};
+
+std::vector<juce::String> gestureTriples (const juce::String& base, std::initializer_list<const char*> suffixes)
+{
+    std::vector<juce::String> expected;
+
+    for (auto* suffix : suffixes)
+        for (auto* kind : { "begin ", "set ", "end " })
+            expected.push_back (kind + base + suffix);
+
+    return expected;
+}
+} // namespace
+
+TEST (EqBandParameterId, MatchesTheEngineIdsForEveryBand)
+{
+    EXPECT_EQ (makeBandParameterId (juce::String ("preBand"), 3, juce::String ("FreqHz")), "preBand3FreqHz");
+    EXPECT_EQ (makeBandParameterId (juce::String ("clipBand"), 0, juce::String ("Type")), "clipBand0Type");
+
+    for (auto* prefix : vorla::eqStripPrefixes)
+        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+            for (auto* suffix : vorla::bandFieldSuffixes)
+                EXPECT_EQ (makeBandParameterId (juce::String (prefix), band, juce::String (suffix)),
+                           makeBandParameterId (prefix, band, suffix));
+}
+
+TEST_F (EqBandRoutinesTest, WriteBandOpensOneGesturePerParameterInFieldOrder)
+{
+    ParameterEventLog log (owner);
+
+    writeBandParameters (state, "clipBand", 5, EqBandSettings { 4, 3300.0f, -6.0f, 2.5f, 3, true, true });
+
+    EXPECT_EQ (log.events, gestureTriples ("clipBand5", { "Type", "FreqHz", "GainDb", "Q", "SlopeOrder", "Bypass", "InUse" }));
+}
+
+TEST_F (EqBandRoutinesTest, WriteBandLimitsEveryFieldToItsRange)
+{
+    struct Case
+    {
+        EqBandSettings in;
+        float type, freqHz, gainDb, q, slope, bypass, inUse;
+    };
+
+    const Case cases[] = {
+        { { 4, 3300.0f, -6.0f, 2.5f, 3, true, true }, 4, 3300.0f, -6.0f, 2.5f, 3, 1, 1 },
+        { { 9, 200000.0f, 30.0f, 0.0f, 12, false, false }, 6, 96000.0f, 24.0f, 0.05f, 7, 0, 0 },
+        { { -2, -5.0f, -30.0f, 100.0f, -1, true, false }, 0, 1.0f, -24.0f, 40.0f, 0, 1, 0 },
+        { { 1, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.707f, 7, false, true },
+          1, 96000.0f, -24.0f, 0.707f, 7, 0, 1 },
+        { { 0, 99.6f, 1.011f, 0.7071f, 0, false, true }, 0, 100.0f, 1.02f, 0.707f, 0, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + std::to_string (c.in.type) + " freq " + std::to_string (c.in.freqHz));
+        writeBandParameters (state, "outBand", 2, c.in);
+
+        EXPECT_FLOAT_EQ (plain ("outBand2Type"), c.type);
+        EXPECT_NEAR (plain ("outBand2FreqHz"), c.freqHz, 1.0e-3f * c.freqHz);
+        EXPECT_NEAR (plain ("outBand2GainDb"), c.gainDb, 1.0e-4f);
+        EXPECT_NEAR (plain ("outBand2Q"), c.q, 1.0e-4f);
+        EXPECT_FLOAT_EQ (plain ("outBand2SlopeOrder"), c.slope);
+        EXPECT_FLOAT_EQ (plain ("outBand2Bypass"), c.bypass);
+        EXPECT_FLOAT_EQ (plain ("outBand2InUse"), c.inUse);
+    }
+}
+
+TEST_F (EqBandRoutinesTest, WriteBandTouchesNoOtherBand)
+{
+    const auto before = allBandValues();
+    writeBandParameters (state, "preBand", 7, EqBandSettings { 3, 50.0f, 3.0f, 1.0f, 2, false, true });
+    const auto after = allBandValues();
+
+    // Only the seven parameters of preBand7 (positions 49..55 of the strip-major list) change.
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE ((i >= 49 && i <= 55) || before[i] == after[i]) << "index " << i;
+}
+
+TEST_F (EqBandRoutinesTest, NanFieldLeavesItsParameterAndWritesTheRest)
+{
+    setPlain ("preBand1FreqHz", 440.0f);
+    setPlain ("preBand1GainDb", -3.0f);
+    ParameterEventLog log (owner);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    writeBandParameters (state, "preBand", 1, EqBandSettings { 2, nan, nan, 4.0f, 0, false, true });
+
+    EXPECT_FLOAT_EQ (plain ("preBand1FreqHz"), 440.0f);
+    EXPECT_NEAR (plain ("preBand1GainDb"), -3.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("preBand1Q"), 4.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plain ("preBand1Type"), 2.0f);
+    EXPECT_EQ (log.events, gestureTriples ("preBand1", { "Type", "Q", "SlopeOrder", "Bypass", "InUse" }));
+}
+
+TEST_F (EqBandRoutinesTest, ResetShapeSetsGainQAndOnlyALowOrHighPassSlope)
+{
+    struct Case
+    {
+        int type;
+        int slopeBefore;
+        int slopeAfter;
+    };
+
+    const Case cases[] = {
+        { vorla::bandTypeBell, 3, 3 },     { vorla::bandTypeLowShelf, 5, 5 }, { vorla::bandTypeHighShelf, 1, 1 },
+        { vorla::bandTypeLowPass, 7, 0 },  { vorla::bandTypeHighPass, 3, 0 }, { vorla::bandTypeNotch, 2, 2 },
+        { vorla::bandTypeBandPass, 6, 6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + std::to_string (c.type));
+        writeBandParameters (state, "outBand", 4, EqBandSettings { c.type, 2000.0f, 9.0f, 6.0f, c.slopeBefore, true, true });
+
+        ParameterEventLog log (owner);
+        resetBandShape (state, "outBand", 4);
+
+        EXPECT_NEAR (plain ("outBand4GainDb"), 0.0f, 1.0e-5f);
+        EXPECT_NEAR (plain ("outBand4Q"), vorla::defaultBandQ, 0.001f);
+        EXPECT_FLOAT_EQ (plain ("outBand4SlopeOrder"), (float) c.slopeAfter);
+        EXPECT_FLOAT_EQ (plain ("outBand4Type"), (float) c.type);
+        EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 2000.0f);
+        EXPECT_FLOAT_EQ (plain ("outBand4Bypass"), 1.0f);
+        EXPECT_FLOAT_EQ (plain ("outBand4InUse"), 1.0f);
+
+        if (c.slopeBefore != c.slopeAfter)
+            EXPECT_EQ (log.events, gestureTriples ("outBand4", { "GainDb", "Q", "SlopeOrder" }));
+        else
+            EXPECT_EQ (log.events, gestureTriples ("outBand4", { "GainDb", "Q" }));
+    }
+}
+
+TEST_F (EqBandRoutinesTest, FirstOrderSlopeOnlyAtSixDbPerOctave)
+{
+    const std::pair<int, bool> cases[] = { { 0, true }, { 1, false }, { 3, false }, { 7, false } };
+
+    for (const auto& [slope, expected] : cases)
+    {
+        writeBandParameters (state, "clipBand", 0, EqBandSettings { vorla::bandTypeLowPass, 500.0f, 0.0f, 1.0f, slope, false, true });
+        EXPECT_EQ (isFirstOrderSlope (state, "clipBand", 0), expected) << "slope " << slope;
+    }
+
+    EXPECT_TRUE (isFirstOrderSlope (state, "noSuchBand", 0));
+}
+
+TEST_F (EqBandRoutinesTest, PlainValueGoesThroughTheRangeWithoutAGesture)
+{
+    struct Case
+    {
+        const char* id;
+        float plainValue;
+        float normalised;
+    };
+
+    const Case cases[] = {
+        { "preBand0FreqHz", 650.0f, 0.5f },      { "preBand0FreqHz", 200000.0f, 1.0f }, { "preBand0FreqHz", -10.0f, 0.0f },
+        { "preBand0GainDb", 12.0f, 0.75f },      { "threshold", 5.0f, 1.0f },           { "outBand3SlopeOrder", 3.0f, 3.0f / 7.0f },
+        { "oscilloscopeManualInvPeak", 1.0f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ParameterEventLog log (owner);
+        setParameterPlainValue (&param (c.id), c.plainValue);
+
+        EXPECT_NEAR (param (c.id).getValue(), c.normalised, 1.0e-4f) << c.id << " " << c.plainValue;
+        EXPECT_EQ (log.events, std::vector<juce::String> { juce::String ("set ") + c.id });
+    }
+
+    setPlain ("preBand0GainDb", 6.0f);
+    setParameterPlainValue (&param ("preBand0GainDb"), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_NEAR (plain ("preBand0GainDb"), 6.0f, 1.0e-4f);
+
+    setParameterPlainValue (nullptr, 1.0f);
+}
+
+TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
+{
+    // A tree holding only some parameters of band 0, its "Type" as a float instead of a choice.
+    TreeOwner owner;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "preBand0Type", 1 }, "type", 0.0f, 6.0f, 4.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "preBand0GainDb", 1 }, "gain", -24.0f, 24.0f, 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "preBand0InUse", 1 }, "in use", false));
+    juce::AudioProcessorValueTreeState state (owner, nullptr, "PARAMS", std::move (layout));
+
+    ParameterEventLog log (owner);
+    writeBandParameters (state, "preBand", 0, EqBandSettings { 1, 100.0f, -12.0f, 1.0f, 4, true, true });
+
+    EXPECT_EQ (log.events, gestureTriples ("preBand0", { "GainDb", "InUse" }));
+    EXPECT_FLOAT_EQ (state.getParameter ("preBand0Type")->getValue(), 4.0f / 6.0f);
+    EXPECT_NEAR (state.getRawParameterValue ("preBand0GainDb")->load(), -12.0f, 1.0e-4f);
+    EXPECT_EQ (state.getRawParameterValue ("preBand0InUse")->load(), 1.0f);
+
+    // The "Type" is no choice, so the slope is not touched (and is missing anyway).
+    log.events.clear();
+    resetBandShape (state, "preBand", 0);
+    EXPECT_EQ (log.events, gestureTriples ("preBand0", { "GainDb" }));
+    EXPECT_NEAR (state.getRawParameterValue ("preBand0GainDb")->load(), 0.0f, 1.0e-5f);
+
+    EXPECT_TRUE (isFirstOrderSlope (state, "preBand", 0));
+
+    // A strip prefix that names nothing: no writes at all.
+    log.events.clear();
+    writeBandParameters (state, "noSuchBand", 0, EqBandSettings {});
+    resetBandShape (state, "noSuchBand", 0);
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST (EqBandDefaultQ, EveryBandHasTheDefaultQ)
+{
+    for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+        EXPECT_EQ (defaultBandQFor (band), 0.70710677f);
+}
