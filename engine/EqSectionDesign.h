@@ -1,0 +1,66 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+// Filter sections of the EQ bands: the description of one section, the
+// Butterworth layout of the low-pass and high-pass bands, and the magnitude
+// responses the EQ graph draws. The responses model the filter bank's two
+// section structures (first-order TPT one-pole and trapezoidal state-variable
+// filter with an output mix) exactly, so a curve shows what the bank does.
+// Everything here is a pure function; any thread may call it.
+
+enum class EqSectionKind : std::uint8_t
+{
+    firstOrderLowPass = 0,
+    firstOrderHighPass = 1,
+    svfLowPass = 2,
+    svfHighPass = 3,
+    bell = 4,
+    lowShelf = 5,
+    highShelf = 6,
+    notch = 7,
+    bandPass = 8
+};
+
+struct EqSectionSpec
+{
+    EqSectionKind kind = EqSectionKind::firstOrderLowPass;
+    float freqHz = 1000.0f; // corner or centre frequency
+    float q = 0.0f;         // 0 for first-order sections
+    float gainDb = 0.0f;    // bell, shelves, band-pass; 0 in a Butterworth cascade
+
+    // Linear magnitude of this section at frequencyHz when run at sampleRate.
+    double magnitudeAt (double sampleRate, double frequencyHz) const;
+};
+
+namespace vorla
+{
+// The Q of a second-order Butterworth section, 1 / sqrt (2).
+inline constexpr float butterworthQ = 0.70710677f;
+// The most sections a band can have in the filter bank (a notch has two, a
+// cut band at most four).
+inline constexpr int maxSectionsPerBand = 6;
+} // namespace vorla
+
+// Lays out a low-pass (bandType 3) or high-pass (bandType 4) band of the given
+// slope order (1..8, 6 dB/oct each) as a Butterworth cascade: for odd orders a
+// first-order section first, then order / 2 state-variable sections with
+// ascending Q. The band Q scales every section Q by bandQ / 0.70710677.
+// `out` is cleared and refilled; it stays empty for a frequency of 0 or less,
+// a sample rate of 9 Hz or less, or another band type.
+void designButterworthCascade (int bandType, int slopeOrder, std::vector<EqSectionSpec>& out,
+                               double sampleRate, float bandFreqHz, float bandQ);
+
+// Complex response of the state-variable section with the coefficients g, a1,
+// a2 and the output mix m0 (input), m1 (band-pass), m2 (low-pass).
+std::complex<double> svfComplexResponse (float g, float a1, float a2, float m0, float m1, float m2,
+                                         double sampleRate, double frequencyHz);
+
+// Linear magnitude of a whole low-pass or high-pass band at frequencyHz.
+double bandResponseMagnitude (int bandType, int slopeOrder, double sampleRate,
+                              float bandFreqHz, float bandQ, double frequencyHz);
+
+// Linear magnitude of a low-pass or high-pass band at its own (limited) frequency.
+double bandResponseAtCentre (int bandType, int slopeOrder, double sampleRate, float bandFreqHz, float bandQ);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+// Counts heap allocations made by the current thread while a
+// ScopedAllocationCounter is alive on it. The test binary replaces the global
+// operator new / delete (every standard form, aligned and nothrow included)
+// and, on glibc, malloc, calloc, realloc, aligned allocations and free, so
+// allocations through juce::HeapBlock are seen as well. Outside a counting
+// scope, and on other threads, the replacements only pass through.
+//
+//     ScopedAllocationCounter counter;
+//     bank.process (buffer, ticks, 1);
+//     EXPECT_EQ (counter.allocations(), 0u);
+namespace vorla::test
+{
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter() noexcept;
+    ~ScopedAllocationCounter();
+
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+
+    // Allocations (new, new[], malloc, calloc, realloc, aligned forms) on this
+    // thread since this counter was created.
+    std::size_t allocations() const noexcept;
+    // Frees of non-null pointers (delete, delete[], free) on this thread since then.
+    std::size_t deallocations() const noexcept;
+    // Bytes requested by those allocations.
+    std::size_t bytesRequested() const noexcept;
+
+private:
+    std::size_t startAllocations, startDeallocations, startBytes;
+};
+
+// Whether the C allocation functions are counted too (glibc builds).
+bool allocationCounterSeesMalloc() noexcept;
+} // namespace vorla::test
