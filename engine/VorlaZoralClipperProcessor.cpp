@@ -1,5 +1,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 
+#include "editor/VorlaZoralClipperEditor.h"
+
 int choiceIndexOf (const juce::RangedAudioParameter& parameter)
 {
     return juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
@@ -48,6 +50,28 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
                 row[(size_t) bandParamIndex (band, field)]
                     = lookUp (makeBandParameterId (vorla::eqStripPrefixes[strip], band, vorla::bandFieldSuffixes[field]));
     }
+
+    auto& views = audioParameters;
+    views.inputGainDb = ParameterView (inputGainDbParam);
+    views.outputGainDb = ParameterView (outputGainDbParam);
+    views.threshold = ParameterView (thresholdParam);
+    views.delta = ParameterView (deltaParam);
+    views.oversampling = ParameterView (oversamplingParam);
+    views.pluginBypass = ParameterView (pluginBypassParam);
+    views.saturationX = ParameterView (saturationXParam);
+    views.saturationY = ParameterView (saturationYParam);
+    views.linearMute = ParameterView (linearMuteParam);
+    views.jfetMute = ParameterView (jfetMuteParam);
+    views.opampMode = ParameterView (opampModeParam);
+    views.xfmrMute = ParameterView (xfmrMuteParam);
+    views.jfetFlip = ParameterView (jfetFlipParam);
+    views.xfmrFlip = ParameterView (xfmrFlipParam);
+    views.saturationBypass = ParameterView (saturationBypassParam);
+    views.foldMode = ParameterView (foldModeParam);
+
+    for (size_t strip = 0; strip < bandParamTable.size(); ++strip)
+        for (size_t i = 0; i < bandParamTable[strip].size(); ++i)
+            views.bands[strip][i] = ParameterView (bandParamTable[strip][i]);
 
     parameterState.addParameterListener ("oversampling", this);
     parameterState.addParameterListener ("opampMode", this);
@@ -178,23 +202,7 @@ bool VorlaZoralClipperProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 juce::AudioProcessorEditor* VorlaZoralClipperProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
-// The audio operations below pass audio through until the signal chain is in place.
-void VorlaZoralClipperProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    preparedSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
-    maxBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-}
-
-void VorlaZoralClipperProcessor::releaseResources() {}
-
-void VorlaZoralClipperProcessor::reset() {}
-
-void VorlaZoralClipperProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
+    return new VorlaZoralClipperEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,7 +2,12 @@
 
 #include <JuceHeader.h>
 
+#include "engine/BlockRoutines.h"
+#include "engine/EqFilterBank.h"
 #include "engine/ParameterLayout.h"
+#include "engine/ParameterView.h"
+#include "engine/PublishedEngineData.h"
+#include "engine/SaturationStage.h"
 
 #include <array>
 #include <atomic>
@@ -57,6 +62,36 @@ public:
 
     bool opampSyncGuard = false;
 
+    // EQ strips: input, the delta strip once for the positive and once for the
+    // negative part of the delta, output.
+    EqFilterBank inputEqBank;
+    EqFilterBank deltaPositiveEqBank;
+    EqFilterBank deltaNegativeEqBank;
+    EqFilterBank outputEqBank;
+
+    // One linear smoother per control value; one step per tick.
+    enum SmootherIndex
+    {
+        smootherInputGain = 0,
+        smootherOutputGain,
+        smootherDelta,
+        smootherThreshold,
+        smootherSaturationX,
+        smootherSaturationY,
+        smootherLinearOn,
+        smootherJfetOn,
+        smootherOpampOn,
+        smootherOpampRetro,
+        smootherTransformerOn,
+        smootherJfetPolarity,
+        smootherTransformerPolarity,
+        smootherPhat,
+        smootherPhat2,
+        numSmoothers
+    };
+
+    std::array<vorla::LinearSmoother, numSmoothers> parameterSmoothers;
+
     // Cached parameter pointers (null when the tree lacks the id).
     juce::RangedAudioParameter* inputGainDbParam = nullptr;
     juce::RangedAudioParameter* outputGainDbParam = nullptr;
@@ -90,15 +125,76 @@ public:
 
     static constexpr int bandParamIndex (int band, int field) { return 1 + band * vorla::numBandFields + field; }
 
+    // The parameters the audio thread reads, as fast plain-value views of the
+    // cached pointers above (same parameters, same layout).
+    struct AudioThreadParameters
+    {
+        ParameterView inputGainDb, outputGainDb, threshold, delta, oversampling, pluginBypass;
+        ParameterView saturationX, saturationY, linearMute, jfetMute, opampMode, xfmrMute;
+        ParameterView jfetFlip, xfmrFlip, saturationBypass, foldMode;
+        std::array<std::array<ParameterView, bandParamTableRowLength>, vorla::numEqStrips> bands;
+    };
+
+    AudioThreadParameters audioParameters;
+
     // Preparation values.
+    static constexpr int maxPreparedBlockSize = 65536;
     double preparedSampleRate = 48000.0;
-    int maxBlockSize = 512;
+    int preparedBlockSize = 512;
     int currentOversamplingFactor = 0;
     int maxOversampledBlockSize = 512;
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
-    int oversamplersPreparedBlockSize = 0;
+    int oversamplerBlockSize = 0;
+    // Channels the oversamplers, filter banks and delta buffers were prepared
+    // for (1 or 2); a block never processes more.
+    int preparedChannelCount = 2;
+
+    // Per-tick control values of the current block, indexed by vorla::ControlIndex.
+    std::array<std::vector<float>, vorla::numControls> controlBuffers;
+    // Positive, negative and whole delta of the oversampled block.
+    std::array<juce::AudioBuffer<float>, 3> deltaBuffers;
+
+    // Data published for the editor side (lock-free, see PublishedEngineData.h).
+    std::array<std::vector<float>, 2> analysisBlockBuffers; // dry and processed mono mix of the block
+    AnalysisFifo analysisFifo;
+    float blockInputPeak = 0.0f;
+    float blockOutputPeak = 0.0f;
+    struct LevelChangeState
+    {
+        float maxDb = 0.0f, minDb = 0.0f, meanDb = 0.0f;
+    };
+    LevelChangeState levelChangeState;
+    LevelChangeOverlay levelChangeOverlay;
+    std::atomic<bool> editorActive { false };
+    MeterPeaks meterPeaks;
+    ScopeHistory scopeHistory;
+
+    vorla::SaturationStates saturationStates;
+
+    // Set by the signal chain when a block produced a sample that is not a
+    // finite number (an overflow); the filter memories are cleared after it.
+    bool signalOverflowed = false;
+
+    // Sets the saturation filter coefficients for the oversampled rate.
+    void updateSaturationFilterCoefficients (double oversampledRate);
+
+    // Copies the strip's changed band settings into the bank (strip 0 input,
+    // 1 delta, 2 output).
+    void syncEqBankFromParameters (EqFilterBank& bank, int strip);
+
+    // The signal chain on one block at the oversampled rate (m samples, nch
+    // channels, oversampling index k), in place.
+    void processCore (juce::AudioBuffer<float>& buffer, int m, int nch, int k,
+                      const std::array<const float*, vorla::numControls>& controls,
+                      bool saturationBypass, bool deltaEqInactive);
 
 private:
+    void refreshTargetsFromParameters (bool snap);
+    void setAnalysisFftSizeForRate (double oversampledRate);
+    void zeroPublishedLevels();
+    void recoverFromNonFiniteSignal (int k);
+    bool isDeltaEqInactive() const;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void settleOpampBypassFromMode();
 

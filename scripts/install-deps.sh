@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth lv2-dev sordi
+    fonts-dejavu-core
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -165,9 +165,14 @@ TEST_F (ProcessorFrameTest, OversamplingChangesReportTheOversamplerLatency)
         EXPECT_EQ (latency, processor.getOversamplingLatencySamples());
 
         if (choice == 0.0f)
+        {
             EXPECT_EQ (latency, 0);
-        else if (processor.oversamplers[(size_t) choice - 1] != nullptr)
+        }
+        else
+        {
+            ASSERT_NE (processor.oversamplers[(size_t) choice - 1], nullptr);
             EXPECT_GT (latency, 0);
+        }
 
         if (latency != lastLatency)
             ++expectedChanges;

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "editor/MainKnob.h"
+#include "editor/ModeButton.h"
+#include "editor/StereoIoMeterStrip.h"
+#include "editor/VorlaLookAndFeel.h"
+
+#include <array>
+#include <memory>
+
+class VorlaZoralClipperProcessor;
+
+// The effect's window: knobs, meters, mode buttons, the oversampling choice,
+// title and byline, the EQ tab strip and, with large scopes on, the spectrum
+// and scope panels; a tooltip bar at the bottom when tooltips are on. Its
+// 33 ms timer moves the meters and the threshold knob's level-change overlay.
+//
+// The window sets its own size: 1080 or 544 wide (large scopes on or off) and
+// 750 or 720 high (tooltip bar on or off).
+class VorlaZoralClipperEditor : public juce::AudioProcessorEditor,
+                                public juce::Timer,
+                                public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    explicit VorlaZoralClipperEditor (VorlaZoralClipperProcessor&);
+    ~VorlaZoralClipperEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Bring the window size, the panels and the tooltip bar in line with
+    // "showScopes" and "showTooltips".
+    void applyShowScopes();
+    void applyShowTooltips();
+
+    // Area 0 the main controls, 1 the spectrum, 2 the EQ tab strip, 3 the scope.
+    juce::Rectangle<int> editorLayoutArea (int index) const;
+
+    // Shows or hides the update notice and lays the header out again.
+    void setUpdatePillVisible (bool shouldBeVisible);
+
+    // The maker's product page that the update notice opens.
+    static juce::URL productPageUrl();
+
+    // Children and state, in construction order. -----------------------------
+    VorlaZoralClipperProcessor& audioProcessor;
+
+    std::unique_ptr<VorlaLookAndFeel> lookAndFeel;
+
+    std::unique_ptr<VorlaMainKnobSlider> inputKnob;
+    std::unique_ptr<VorlaMainKnobSlider> outputKnob;
+    std::unique_ptr<VorlaMainKnobSlider> thresholdKnob;
+    std::unique_ptr<VorlaMainKnobSlider> deltaKnob;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<SliderAttachment> inputAttachment;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+    std::unique_ptr<SliderAttachment> thresholdAttachment;
+    std::unique_ptr<SliderAttachment> deltaAttachment;
+
+    VorlaModeCycleButton foldModeButton { "Linear" };
+    juce::Label foldModeLabel { {}, "FOLD MODE" };
+    std::unique_ptr<juce::ParameterAttachment> foldModeAttachment;
+
+    juce::Label oversamplingLabel { {}, "Oversampling:" };
+    juce::ComboBox oversamplingBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
+
+    juce::Label inputLabel { {}, "INPUT" };
+    juce::Label outputLabel { {}, "OUTPUT" };
+    juce::Label thresholdLabel { {}, "THRESHOLD" };
+    juce::Label deltaLabel { {}, "DELTA" };
+    juce::Label titleLabel { {}, "Vorla's Zoral" };
+    juce::Label bylineLabel { {}, "by Kesto Audio" };
+
+    // The brand logo with its menu; absent until that view is built.
+    std::unique_ptr<juce::Component> brandChilli;
+
+    juce::TextButton updatePill;
+
+    VorlaModeCycleButton scopeModeButton { "FFT" };
+    std::unique_ptr<juce::ParameterAttachment> scopeModeAttachment;
+
+    std::unique_ptr<StereoIoMeterStrip> inputMeter;
+    std::unique_ptr<StereoIoMeterStrip> outputMeter;
+
+    // dB: boost, cut, change, as last copied from the processor.
+    float levelChangeCopy[3] = { 0.0f, 0.0f, 0.0f };
+    // Linear peaks after the fall-off: input L, input R, output L, output R.
+    std::array<float, 4> displayedMeterLevels {};
+
+    // The EQ tab strip, the large spectrum and scope panels and the analysis
+    // thread; each may be absent, and every use skips a missing one.
+    std::unique_ptr<juce::Component> eqTabStrip;
+    std::unique_ptr<juce::Component> spectrumPanel;
+    std::unique_ptr<juce::Component> scopePanel;
+    std::unique_ptr<juce::Thread> analyzer;
+
+    bool largeScopesShown = true;
+    bool tooltipBarShown = false;
+    juce::String tooltipBarText;
+
+private:
+    void configureLabels();
+    void configureKnobs();
+    void configureHeader();
+    void configureModeButton (VorlaModeCycleButton&, const char* parameterId, const juce::String& tooltip,
+                              int fallbackChoiceCount, int untoggledIndex, bool repaintsEqBackdrop,
+                              std::unique_ptr<juce::ParameterAttachment>& attachment);
+
+    void updateMeters();
+    void updateLevelChangeOverlay();
+    void updateTooltipBar();
+    void updateSignalViews();
+    void setAnalyzerEnabled (bool enabled, bool wake);
+    juce::Component* currentEqTabContent() const;
+
+    void resizeForFlags();
+    int scopeDisplayModeIndex() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaZoralClipperEditor)
+};

@@ -1,0 +1,146 @@
+#include "editor/VorlaZoralClipperEditor.h"
+
+#include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/EditorRenderer.h"
+
+#include <gtest/gtest.h>
+
+// Renders the editor into PNG files under the build's test-output directory so
+// that its look can be reviewed, and checks a few pixels of each.
+using namespace vorla::test;
+
+namespace
+{
+class EditorRenderTest : public ::testing::Test
+{
+protected:
+    VorlaZoralClipperProcessor processor;
+
+    void setFlags (bool scopes, bool tooltips)
+    {
+        setPlainValue (*processor.parameterState.getParameter ("showScopes"), scopes ? 1.0f : 0.0f);
+        setPlainValue (*processor.parameterState.getParameter ("showTooltips"), tooltips ? 1.0f : 0.0f);
+    }
+
+    static void expectWindowAndPanel (const juce::Image& image)
+    {
+        EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (0xff1c1c1e));         // window
+        EXPECT_EQ (image.getPixelAt (200, 60), juce::Colour (0xff2c2c2e));      // main panel
+    }
+};
+} // namespace
+
+TEST_F (EditorRenderTest, FourWindowSizes)
+{
+    struct Case
+    {
+        bool scopes, tooltips;
+        const char* file;
+    };
+
+    const Case cases[] = {
+        { true, true, "editor-1080x750" },
+        { true, false, "editor-1080x720" },
+        { false, true, "editor-544x750" },
+        { false, false, "editor-544x720" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        setFlags (c.scopes, c.tooltips);
+        VorlaZoralClipperEditor editor (processor);
+        ScopedDesktopWindow window (editor);
+        runMessageLoopFor (40);
+
+        if (c.tooltips)
+        {
+            editor.tooltipBarText = editor.thresholdKnob->getTooltip();
+            editor.repaint();
+        }
+
+        const auto image = renderComponent (editor);
+        EXPECT_EQ (image.getWidth(), editor.getWidth());
+        EXPECT_EQ (image.getHeight(), editor.getHeight());
+        expectWindowAndPanel (image);
+        EXPECT_EQ (image.getPixelAt (255, 160), juce::Colour (0xff323234)); // threshold knob body, no overlay
+
+        if (c.tooltips)
+        {
+            // The bar's separator, a faint line across the window above the text.
+            const auto separator = image.getPixelAt (editor.getWidth() / 2, editor.getHeight() - 30);
+            EXPECT_NE (separator, juce::Colour (0xff1c1c1e));
+        }
+
+        EXPECT_TRUE (writePng (image, c.file).existsAsFile());
+    }
+}
+
+TEST_F (EditorRenderTest, MetersAndOverlayStates)
+{
+    setFlags (false, true);
+
+    struct State
+    {
+        const char* file;
+        float inL, inR, outL, outR;
+        float boost, cut, change;
+        float threshold, input, output, delta;
+    };
+
+    const State states[] = {
+        { "editor-levels-quiet", 0.05f, 0.04f, 0.1f, 0.09f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { "editor-levels-hot", 1.0f, 0.8f, 2.0f, 1.4f, 8.0f, -4.0f, 5.0f, -12.0f, 6.0f, -3.0f, 12.0f },
+        { "editor-levels-extreme", 3.0f, 2.5f, 300.0f, 0.0f, 30.0f, -30.0f, 18.0f, -48.0f, 20.0f, -60.0f, -60.0f },
+        { "editor-levels-cutting", 0.7f, 0.7f, 0.2f, 0.25f, 0.5f, -16.0f, -9.0f, -24.0f, -20.0f, 10.0f, 36.0f },
+    };
+
+    for (const auto& s : states)
+    {
+        SCOPED_TRACE (s.file);
+        VorlaZoralClipperEditor editor (processor);
+
+        auto& tree = processor.parameterState;
+        setPlainValue (*tree.getParameter ("threshold"), s.threshold);
+        setPlainValue (*tree.getParameter ("inputGainDb"), s.input);
+        setPlainValue (*tree.getParameter ("outputGainDb"), s.output);
+        setPlainValue (*tree.getParameter ("delta"), s.delta);
+
+        processor.meterPeaks.inputLeft = s.inL;
+        processor.meterPeaks.inputRight = s.inR;
+        processor.meterPeaks.outputLeft = s.outL;
+        processor.meterPeaks.outputRight = s.outR;
+        processor.levelChangeOverlay.publish (s.boost, s.cut, s.change);
+        editor.timerCallback();
+
+        editor.tooltipBarText = editor.outputMeter->getTooltip();
+        const auto image = renderComponent (editor);
+        expectWindowAndPanel (image);
+        EXPECT_TRUE (writePng (image, s.file).existsAsFile());
+
+        // A close-up of the threshold knob at twice the size, on the panel colour.
+        renderToPng (*editor.thresholdKnob, juce::String (s.file) + "-threshold-x2", 2.0f, juce::Colour (0xff2c2c2e));
+    }
+}
+
+TEST_F (EditorRenderTest, UpdatePillAndModes)
+{
+    setFlags (false, false);
+    setPlainValue (*processor.parameterState.getParameter ("foldMode"), 2.0f);
+    setPlainValue (*processor.parameterState.getParameter ("scopeDisplayMode"), 3.0f);
+    setPlainValue (*processor.parameterState.getParameter ("oversampling"), 2.0f);
+
+    VorlaZoralClipperEditor editor (processor);
+    editor.setUpdatePillVisible (true);
+
+    const auto image = renderComponent (editor);
+    expectWindowAndPanel (image);
+
+    // The pill's faint orange fill.
+    const auto pillCentre = editor.updatePill.getBounds().getCentre();
+    const auto pill = image.getPixelAt (pillCentre.x, pillCentre.y - 8);
+    EXPECT_GT (pill.getRed(), pill.getBlue());
+
+    EXPECT_TRUE (writePng (image, "editor-pill-phat2-off-4x").existsAsFile());
+}

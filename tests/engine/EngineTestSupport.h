@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/VorlaZoralClipperProcessor.h"
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+// Helpers for tests that drive the whole processor.
+namespace vorla::test
+{
+// The processor carries its scope rings inline, so it lives on the heap.
+inline std::unique_ptr<VorlaZoralClipperProcessor> makeProcessor()
+{
+    return std::make_unique<VorlaZoralClipperProcessor>();
+}
+
+inline void setPlain (VorlaZoralClipperProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.parameterState.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline void setBand (VorlaZoralClipperProcessor& processor, const char* prefix, int band, int type, float freqHz,
+                     float gainDb, float q = 0.70710677f, int slopeIndex = 0)
+{
+    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
+    setPlain (processor, id ("Type"), (float) type);
+    setPlain (processor, id ("FreqHz"), freqHz);
+    setPlain (processor, id ("GainDb"), gainDb);
+    setPlain (processor, id ("Q"), q);
+    setPlain (processor, id ("SlopeOrder"), (float) slopeIndex);
+    setPlain (processor, id ("Bypass"), 0.0f);
+    setPlain (processor, id ("InUse"), 1.0f);
+}
+
+// A sine burst with a little noise, different per channel.
+inline void fillTestSignal (juce::AudioBuffer<float>& buffer, float amplitude, int startSample = 0, double rate = 48000.0)
+{
+    juce::Random random (1234 + startSample);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* data = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * channel) * (startSample + i) / rate;
+            data[i] = amplitude * (float) std::sin (phase) + 0.05f * amplitude * (random.nextFloat() - 0.5f);
+        }
+    }
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+
+    return true;
+}
+
+inline void process (VorlaZoralClipperProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+} // namespace vorla::test
