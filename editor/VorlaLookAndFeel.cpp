@@ -21,7 +21,7 @@ bool isLinearBar (const juce::Slider& slider)
 class SliderValueLabel : public juce::Label
 {
 public:
-    explicit SliderValueLabel (juce::Slider& owner) : juce::Label ({}, {}), slider (&owner) {}
+    explicit SliderValueLabel (juce::Slider& owner) : juce::Label ({}, {}), slider (&owner), secondClickCatcher (*this) {}
 
     void mouseDoubleClick (const juce::MouseEvent& e) override
     {
@@ -52,11 +52,52 @@ public:
         if (textEditor->getLeftIndent() != 0 || textEditor->getTopIndent() != 0)
             textEditor->setIndents (0, 0);
 
+        editorOpenedAtMs = juce::Time::getMillisecondCounter();
+        textEditor->addMouseListener (&secondClickCatcher, false);
         return textEditor;
     }
 
 private:
+    // The first click of a double-click opens the text editor, so the second
+    // lands in that editor instead of on the readout. A press in the editor
+    // within the double-click time of its opening completes the double-click.
+    struct SecondClickCatcher : juce::MouseListener
+    {
+        explicit SecondClickCatcher (SliderValueLabel& l) : label (l) {}
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            const auto elapsed = juce::Time::getMillisecondCounter() - label.editorOpenedAtMs;
+
+            if (e.mods.isPopupMenu() || elapsed > (juce::uint32) juce::MouseEvent::getDoubleClickTimeout())
+                return;
+
+            // The editor is deleted by the reset; leave its mouse handling first.
+            const auto position = e.getEventRelativeTo (&label).position;
+            juce::Component::SafePointer<SliderValueLabel> safeLabel (&label);
+
+            juce::MessageManager::callAsync ([safeLabel, position]
+            {
+                if (auto* l = safeLabel.getComponent())
+                {
+                    const auto now = juce::Time::getCurrentTime();
+                    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), position, {},
+                                                        juce::MouseInputSource::defaultPressure,
+                                                        juce::MouseInputSource::defaultOrientation,
+                                                        juce::MouseInputSource::defaultRotation,
+                                                        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                                        l, l, now, position, now, 2, false);
+                    l->mouseDoubleClick (doubleClick);
+                }
+            });
+        }
+
+        SliderValueLabel& label;
+    };
+
     juce::Slider* slider;
+    SecondClickCatcher secondClickCatcher;
+    juce::uint32 editorOpenedAtMs = 0;
 };
 
 // Where the tab's outer edge, separator and accent bar go, by bar orientation.

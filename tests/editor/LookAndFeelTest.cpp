@@ -279,6 +279,73 @@ TEST (LookAndFeelTest, ValueReadoutIgnoresTheWheelAndResetsOnDoubleClick)
     knob.setLookAndFeel (nullptr);
 }
 
+// In a window the first click of a double-click opens the readout's text
+// editor, so the second click lands in that editor.
+TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    VorlaZoralClipperProcessor processor;
+    VorlaLookAndFeel lf;
+    VorlaMainKnobSlider knob (processor, "inputGainDb", true);
+    knob.setLookAndFeel (&lf);
+    configureMainKnob (knob);
+    knob.setBounds (100, 100, 103, 125);
+    juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.parameterState, "inputGainDb", knob);
+    knob.setDoubleClickReturnValue (true, 0.0);
+    knob.addToDesktop (0);
+    knob.setVisible (true);
+    runMessageLoopFor (100);
+
+    auto* peer = knob.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::Label* readout = nullptr;
+
+    for (auto* child : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            readout = label;
+
+    ASSERT_NE (readout, nullptr);
+
+    const auto at = readout->getBounds().getCentre().toFloat();
+    const auto click = [&]
+    {
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 1.0f, 0.0f, now + 5);
+    };
+
+    auto& gain = *processor.parameterState.getParameter ("inputGainDb");
+
+    // Two clicks within the double-click time: reset, and no editor left open.
+    setPlainValue (gain, -6.0f);
+    click();
+    runMessageLoopFor (20);
+    EXPECT_TRUE (readout->isBeingEdited());
+    click();
+    runMessageLoopFor (50);
+    EXPECT_FLOAT_EQ (plainValue (gain), 0.0f);
+    EXPECT_FALSE (readout->isBeingEdited());
+
+    // A click into the open editor after the double-click time is for typing.
+    setPlainValue (gain, -6.0f);
+    runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    click();
+    runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    EXPECT_TRUE (readout->isBeingEdited());
+    click();
+    runMessageLoopFor (50);
+    EXPECT_FLOAT_EQ (plainValue (gain), -6.0f);
+    EXPECT_TRUE (readout->isBeingEdited());
+
+    readout->hideEditor (true);
+    knob.removeFromDesktop();
+    knob.setLookAndFeel (nullptr);
+}
+
 TEST (LookAndFeelTest, TabsAskTheBypassQueryByTheirIndex)
 {
     VorlaLookAndFeel lf;
