@@ -203,12 +203,22 @@ void VorlaZoralClipperProcessor::releaseResources()
     saturationStates.clear();
 }
 
+// A reset stops the banks' glides where they are; marking them dirty lets the
+// next block glide on to the bands' settings instead of staying half way.
+void VorlaZoralClipperProcessor::resetEqBanks()
+{
+    for (auto* bank : { &inputEqBank, &deltaPositiveEqBank, &deltaNegativeEqBank, &outputEqBank })
+    {
+        bank->reset();
+        bank->dirty = true;
+    }
+}
+
 void VorlaZoralClipperProcessor::reset()
 {
     saturationStates.clear();
 
-    for (auto* bank : { &inputEqBank, &deltaPositiveEqBank, &deltaNegativeEqBank, &outputEqBank })
-        bank->reset();
+    resetEqBanks();
 
     for (auto& oversampler : oversamplers)
         if (oversampler != nullptr)
@@ -221,8 +231,7 @@ void VorlaZoralClipperProcessor::recoverFromNonFiniteSignal (int k)
 {
     saturationStates.clear();
 
-    for (auto* bank : { &inputEqBank, &deltaPositiveEqBank, &deltaNegativeEqBank, &outputEqBank })
-        bank->reset();
+    resetEqBanks();
 
     if (k > 0 && oversamplers[(size_t) (k - 1)] != nullptr)
         oversamplers[(size_t) (k - 1)]->reset();

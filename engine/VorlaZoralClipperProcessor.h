@@ -193,6 +193,7 @@ private:
     void setAnalysisFftSizeForRate (double oversampledRate);
     void zeroPublishedLevels();
     void recoverFromNonFiniteSignal (int k);
+    void resetEqBanks();
     bool isDeltaEqInactive() const;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
