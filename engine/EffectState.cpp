@@ -126,26 +126,54 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) textLength));
 }
 
-// A "value" that is not a finite number keeps the parameter's current value
-// rather than letting NaN or infinity into the engine.
-void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+// A "value" that is not a number keeps the parameter's current value rather
+// than letting NaN into the engine (infinities are limited to the range by the
+// parameter itself).
+void replaceNanValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
     {
-        if (! child.hasProperty (valueProperty))
+        if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
             continue;
 
-        const auto value = (double) child.getProperty (valueProperty);
-
-        if (std::isfinite (value))
+        if (! std::isnan ((double) child.getProperty (valueProperty)))
             continue;
 
         if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
-        else
-            child.removeProperty (valueProperty, nullptr);
     }
 }
+
+// Children of another tag stay in the tree but set nothing. The parameter tree
+// binds every child whose "id" names a parameter, whatever its tag, so their
+// properties are taken off while the tree is replaced and put back after.
+class ForeignChildrenHidden
+{
+public:
+    explicit ForeignChildrenHidden (juce::ValueTree& tree)
+    {
+        for (auto child : tree)
+        {
+            if (child.hasType (paramType) || ! child.hasProperty (idProperty))
+                continue;
+
+            juce::ValueTree properties (child.getType());
+            properties.copyPropertiesFrom (child, nullptr);
+            hidden.push_back ({ child, properties });
+            child.removeAllProperties (nullptr);
+        }
+    }
+
+    ~ForeignChildrenHidden()
+    {
+        for (auto& [child, properties] : hidden)
+            child.copyPropertiesFrom (properties, nullptr);
+    }
+
+private:
+    std::vector<std::pair<juce::ValueTree, juce::ValueTree>> hidden;
+};
+
 // A parameter the document lacks keeps its current value: it gets a "PARAM"
 // child holding that value, appended in ascending order of id.
 void appendMissingParameters (juce::ValueTree& tree, juce::AudioProcessor& processor)
@@ -190,9 +218,13 @@ void VorlaZoralClipperProcessor::setStateInformation (const void* data, int size
     if (! tree.isValid())
         return;
 
-    replaceNonFiniteValues (tree, parameterState);
+    replaceNanValues (tree, parameterState);
     appendMissingParameters (tree, *this);
-    parameterState.replaceState (tree);
+
+    {
+        const ForeignChildrenHidden foreignChildren (tree);
+        parameterState.replaceState (tree);
+    }
 
     settleOpampBypassFromMode();
 

@@ -213,11 +213,46 @@ TEST_F (EffectStateTest, MissingValueResetsToDefaultAndBadValuesStayClean)
 
     EXPECT_FLOAT_EQ (plain ("delta"), 0.0f);
     EXPECT_FLOAT_EQ (plain ("threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (plain ("inputGainDb"), 5.0f);
+    EXPECT_FLOAT_EQ (plain ("inputGainDb"), 20.0f);
     EXPECT_FLOAT_EQ (plain ("outputGainDb"), 20.0f);
 
     for (auto* p : processor.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
+}
+
+TEST_F (EffectStateTest, ChildrenOfAnotherTagSetNothingAndAreWrittenBack)
+{
+    struct LatencyCounter : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { changes += d.latencyChanged ? 1 : 0; }
+    } counter;
+
+    processor.prepareToPlay (48000.0, 512);
+    setPlain ("outBand7FreqHz", 30000.0f);
+    setPlain ("oversampling", 1.0f);
+    processor.addListener (&counter);
+    const int latency = processor.getLatencySamples();
+
+    restore (blockFor (document ("<PARAM id=\"oversampling\" value=\"1\"/>"
+                                 "<PARAM id=\"threshold\" value=\"-3\"/>"
+                                 "<FOO id=\"threshold\" value=\"-6\" extra=\"x\"/>"
+                                 "<FOO id=\"oversampling\" value=\"0\"/>")));
+
+    processor.removeListener (&counter);
+    EXPECT_FLOAT_EQ (plain ("threshold"), -3.0f);
+    EXPECT_FLOAT_EQ (plain ("oversampling"), 1.0f);
+    EXPECT_FLOAT_EQ (plain ("outBand7FreqHz"), 30000.0f);
+    EXPECT_EQ (processor.getLatencySamples(), latency);
+    EXPECT_EQ (counter.changes, 0);
+
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_TRUE (text.contains ("<FOO id=\"threshold\" value=\"-6\" extra=\"x\"/><FOO id=\"oversampling\" value=\"0\"/>")) << text;
+
+    // Saving again after more edits still leaves them alone.
+    setPlain ("threshold", -9.0f);
+    EXPECT_TRUE (xmlTextOf (saveState (processor)).contains ("<FOO id=\"threshold\" value=\"-6\" extra=\"x\"/>"));
 }
 
 TEST_F (EffectStateTest, OpampSettlesInFavourOfTheMode)
