@@ -8,7 +8,12 @@
 //
 //   VorlaBenchmarks --benchmark_filter='Oversampler|Engine' --benchmark_repetitions=5
 //                   --benchmark_report_aggregates_only=true
+//
+// The engine runs its packed kernels on AVX2 where the processor has it, else
+// on SSE2 (the results are the same); the run's context names the unit, and
+// VORLA_VECTOR_UNIT=sse2 in the environment restricts it to SSE2.
 
+#include "engine/VectorUnit.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 
 #include <JuceHeader.h>
@@ -16,6 +21,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -177,6 +184,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+
+    // VORLA_VECTOR_UNIT=sse2 measures the SSE2 kernels on a processor with AVX2.
+    if (const char* unit = std::getenv ("VORLA_VECTOR_UNIT"); unit != nullptr && std::strcmp (unit, "sse2") == 0)
+        vorla::limitVectorUnit (vorla::VectorUnit::sse2);
+
+    benchmark::AddCustomContext ("vector unit", vorla::widestVectorUnit() == vorla::VectorUnit::avx2 ? "AVX2" : "SSE2");
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -80,7 +81,9 @@ void EqFilterBank::setUpSection (EqSection& section, bool channel0)
     svf.isChannel0 = channel0;
 
     const auto rampSeconds = (double) rampTicks / baseRate;
-    const auto rampLength = (int) std::floor (baseRate * rampSeconds);
+    const auto rampSteps = std::floor (baseRate * rampSeconds);
+    // (an infinite base rate gives no number of steps here: no ramp then either)
+    const int rampLength = rampSteps >= 1.0 && rampSteps <= (double) std::numeric_limits<int>::max() ? (int) rampSteps : 0;
 
     // A ramp of no whole step could never deliver its target, so it counts as no ramp.
     if (baseRate > 1.0 && rampSeconds > 0.0 && rampLength > 0)
@@ -351,92 +354,4 @@ void EqFilterBank::applyBand (int b)
             }
         }
     }
-}
-
-void EqFilterBank::copyChannel0ToOtherChannels (int numChannels) noexcept
-{
-    const auto& leader = chains[0].activeSections;
-
-    for (int c = 1; c < numChannels; ++c)
-    {
-        auto& followers = chains[(size_t) c].activeSections;
-        const auto count = std::min (leader.size(), followers.size());
-
-        for (size_t i = 0; i < count; ++i)
-            followers[i]->copyCoefficientsFrom (*leader[i]);
-    }
-}
-
-void EqFilterBank::processSpan (float* const* channels, int numChannels, size_t offset, int length) noexcept
-{
-    int c = 0;
-
-    // Two channels run side by side through each section.
-    if (numChannels >= 2 && channels[0] != nullptr && channels[1] != nullptr)
-    {
-        auto& left = chains[0].activeSections;
-        auto& right = chains[1].activeSections;
-        const auto count = std::min (left.size(), right.size());
-
-        for (size_t i = 0; i < count; ++i)
-            left[i]->processPairInPlace (*right[i], channels[0] + offset, channels[1] + offset, length);
-
-        c = 2;
-    }
-
-    for (; c < numChannels; ++c)
-        if (auto* samples = channels[c])
-            for (auto* section : chains[(size_t) c].activeSections)
-                section->processInPlace (samples + offset, length);
-}
-
-void EqFilterBank::process (juce::AudioBuffer<float>& buffer, int ticks, int samplesPerTick)
-{
-    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
-        return;
-
-    process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), ticks, samplesPerTick);
-}
-
-void EqFilterBank::process (float* const* channels, int numChannels, int numSamples, int ticks, int samplesPerTick)
-{
-    if (channels == nullptr || numSamples <= 0 || ticks < 1 || samplesPerTick < 1)
-        return;
-
-    const int n = std::min ({ numChannels, channelCount, (int) chains.size() });
-
-    if (n <= 0)
-        return;
-
-    // Never run past the end of the channels.
-    ticks = std::min (ticks, numSamples / samplesPerTick);
-
-    const auto& leader = chains[0].activeSections;
-    int t = 0;
-
-    while (t < ticks)
-    {
-        // While a glide moves, the block runs tick by tick; once none does,
-        // the coefficients are fixed and the rest runs as one span.
-        const bool moving = std::any_of (leader.begin(), leader.end(),
-                                         [] (const EqSection* s) { return s->isGliding(); });
-        const int spanTicks = moving ? 1 : ticks - t;
-
-        if (moving)
-            for (auto* section : leader)
-                section->stepGlides();
-
-        copyChannel0ToOtherChannels (n);
-
-        const auto offset = (size_t) t * (size_t) samplesPerTick;
-        const auto length = spanTicks * samplesPerTick;
-
-        processSpan (channels, n, offset, length);
-
-        t += spanTicks;
-    }
-
-    for (int c = 0; c < n; ++c)
-        for (auto* section : chains[(size_t) c].activeSections)
-            section->flushTinyStates();
 }

@@ -157,6 +157,14 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int ticks, int samplesPerTick);
     // The same on numChannels channel pointers of numSamples samples each.
     void process (float* const* channels, int numChannels, int numSamples, int ticks, int samplesPerTick);
+    // first.process (firstChannels, ...) and second.process (secondChannels, ...)
+    // with the same arguments, in one pass when the two banks have the same
+    // section layout (the delta strip's positive and negative banks): their
+    // four channels then run side by side. The results are exactly those of
+    // the two calls.
+    static void processTogether (EqFilterBank& first, float* const* firstChannels,
+                                 EqFilterBank& second, float* const* secondChannels,
+                                 int numChannels, int numSamples, int ticks, int samplesPerTick);
 
     // The settings last synchronised; written between blocks by the processor,
     // which also sets dirty / structureChanged / bandOff and stripBypassed.
@@ -176,8 +184,14 @@ public:
 private:
     void setUpSection (EqSection& section, bool channel0);
     void applyBand (int band);
+    int channelsToProcess (int numChannels) const noexcept;
+    bool stepGlidesIfMoving() noexcept;
     void copyChannel0ToOtherChannels (int numChannels) noexcept;
     void processSpan (float* const* channels, int numChannels, size_t offset, int length) noexcept;
+    void flushTinyStates (int numChannels) noexcept;
+
+    // Interleaved frames for running several channels side by side.
+    alignas (32) std::array<float, 2048> laneScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqFilterBank)
 };

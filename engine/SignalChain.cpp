@@ -184,8 +184,20 @@ void VorlaZoralClipperProcessor::processCore (juce::AudioBuffer<float>& buffer, 
             }
         }
 
-        runBank (deltaPositiveEqBank, positive, nch, m);
-        runBank (deltaNegativeEqBank, negative, nch, m);
+        // The two delta banks share their settings: they run side by side.
+        if (! deltaPositiveEqBank.stripBypassed && ! deltaNegativeEqBank.stripBypassed)
+        {
+            for (auto* bank : { &deltaPositiveEqBank, &deltaNegativeEqBank })
+                if (bank->dirty)
+                    bank->updateCoefficients();
+
+            EqFilterBank::processTogether (deltaPositiveEqBank, positive, deltaNegativeEqBank, negative, nch, m, ticks, factor);
+        }
+        else
+        {
+            runBank (deltaPositiveEqBank, positive, nch, m);
+            runBank (deltaNegativeEqBank, negative, nch, m);
+        }
 
         if (oneRun)
             vorla::runClipPathB (channels, nch, 0, m, segmentForTick (0), positive, negative, whole, saturationStates);
