@@ -1,12 +1,36 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test (GUI tests under a virtual X server).
+# Builds the unit tests with AddressSanitizer (leak checking included) and
+# UndefinedBehaviorSanitizer and runs them (any finding fails), then builds
+# everything normally and runs every test through ctest: unit tests, and the
+# host tests that load the built VST3 and LV2 bundles and start the standalone
+# program. GUI tests run under a virtual X server.
+# RUN_SANITIZERS=0 leaves out the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build}
+sanitizer_build_dir=${SANITIZER_BUILD_DIR:-build-sanitizers}
 jobs=$(nproc)
+display_options=(-a -s "-screen 0 1920x1080x24")
+
+if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
+    # -O1 keeps the instrumented build quick and its stacks readable; -g1 gives
+    # file and line in the reports.
+    sanitizer_flags="-O1 -g1 -DNDEBUG"
+    cmake -S . -B "$sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+        -DVORLA_SANITIZERS=ON -DVORLA_BUILD_HOST_TESTS=OFF -DVORLA_BUILD_BENCHMARKS=OFF
+    cmake --build "$sanitizer_build_dir" --parallel "$jobs" --target VorlaUnitTests
+
+    # Every finding ends the run with a non-zero status: memory errors and leaks
+    # (LeakSanitizer needs ptrace, which a container may forbid), and undefined
+    # behaviour (built not to recover, so the first report aborts).
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        xvfb-run "${display_options[@]}" "$sanitizer_build_dir/tests/VorlaUnitTests" --gtest_brief=1
+fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run "${display_options[@]}" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900

@@ -50,9 +50,11 @@ class MainKnobTest : public ::testing::Test
 protected:
     VorlaZoralClipperProcessor processor;
 
-    std::unique_ptr<VorlaMainKnobSlider> makeAttachedKnob (const char* id, bool bipolar)
+    // The fixture owns the knob, so that its attachment (destroyed first) never
+    // outlives it.
+    VorlaMainKnobSlider* makeAttachedKnob (const char* id, bool bipolar)
     {
-        auto knob = std::make_unique<VorlaMainKnobSlider> (processor, id, bipolar);
+        auto* knob = knobs.emplace_back (std::make_unique<VorlaMainKnobSlider> (processor, id, bipolar)).get();
         configureMainKnob (*knob);
         knob->setBounds (0, 0, 100, 120);
         attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameterState, id, *knob));
@@ -62,6 +64,7 @@ protected:
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.parameterState.getParameter (id); }
 
+    std::vector<std::unique_ptr<VorlaMainKnobSlider>> knobs;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;
 };
 

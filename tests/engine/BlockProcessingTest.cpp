@@ -310,7 +310,11 @@ TEST_F (BlockProcessing, FactorChangeBetweenBlocksRestartsTheAnalysisWithoutAllo
     {
         ScopedAllocationCounter counter;
         p.processBlock (buffer, midi);
-        EXPECT_EQ (counter.allocations(), 0u);
+
+        if (allocationCounterIsAvailable()) // not in sanitizer builds
+        {
+            EXPECT_EQ (counter.allocations(), 0u);
+        }
     }
 
     EXPECT_EQ (p.currentOversamplingFactor, 8);
@@ -635,7 +639,12 @@ TEST_F (BlockProcessing, ResetAndReleaseKeepTheSizesAndClearLevelsAndMemories)
     juce::MidiBuffer midi;
     ScopedAllocationCounter allocations;
     p.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.allocations(), 0u);
+
+    if (allocationCounterIsAvailable()) // not in sanitizer builds
+    {
+        EXPECT_EQ (allocations.allocations(), 0u);
+    }
+
     EXPECT_TRUE (allFinite (buffer));
     EXPECT_GT (p.meterPeaks.outputLeft.load(), 0.0f);
 }

@@ -15,6 +15,9 @@ using vorla::test::ScopedAllocationCounter;
 
 TEST (EqAllocationCounterTest, CountsOnlyInsideTheScopeOnItsThread)
 {
+    if (! vorla::test::allocationCounterIsAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds (the sanitizer owns malloc and operator new)";
+
     {
         ScopedAllocationCounter counter;
         auto p = std::make_unique<int> (3);
@@ -75,6 +78,9 @@ TEST (EqAllocationCounterTest, CountsOnlyInsideTheScopeOnItsThread)
 // reset that the processor may call on the audio thread allocate, free or lock.
 TEST (EqAllocationTest, UpdatesAndProcessingDoNotAllocateOrLock)
 {
+    if (! vorla::test::allocationCounterIsAvailable() || ! vorla::test::lockCounterSeesMutexes())
+        GTEST_SKIP() << "allocation and lock counting are off in sanitizer builds (the sanitizer owns malloc, operator new and the mutex functions)";
+
     EqFilterBank bank;
     eqtest::prepareBank (bank, 48000.0, 1);
     juce::AudioBuffer<float> buffer (2, 8 * 512);

@@ -3,7 +3,16 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__GLIBC__)
+// Sanitizer builds bring their own malloc and operator new, which these
+// replacements would bypass (and so hide every heap finding): there the
+// replacements are left out and the counter sees nothing.
+#if defined(VORLA_SANITIZERS) && VORLA_SANITIZERS
+#define VORLA_COUNT_ALLOCATIONS 0
+#else
+#define VORLA_COUNT_ALLOCATIONS 1
+#endif
+
+#if defined(__GLIBC__) && VORLA_COUNT_ALLOCATIONS
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -26,6 +35,7 @@ thread_local std::size_t allocationTotal = 0;
 thread_local std::size_t deallocationTotal = 0;
 thread_local std::size_t byteTotal = 0;
 
+#if VORLA_COUNT_ALLOCATIONS
 inline void noteAllocation (std::size_t bytes) noexcept
 {
     if (countingDepth > 0)
@@ -102,6 +112,7 @@ void release (void* p) noexcept
     noteDeallocation (p);
     rawFree (p);
 }
+#endif
 } // namespace
 
 namespace vorla::test
@@ -121,9 +132,11 @@ std::size_t ScopedAllocationCounter::allocations() const noexcept { return alloc
 std::size_t ScopedAllocationCounter::deallocations() const noexcept { return deallocationTotal - startDeallocations; }
 std::size_t ScopedAllocationCounter::bytesRequested() const noexcept { return byteTotal - startBytes; }
 
+bool allocationCounterIsAvailable() noexcept { return VORLA_COUNT_ALLOCATIONS != 0; }
 bool allocationCounterSeesMalloc() noexcept { return VORLA_COUNT_MALLOC != 0; }
 } // namespace vorla::test
 
+#if VORLA_COUNT_ALLOCATIONS
 //==============================================================================
 // Replacement global allocation functions.
 
@@ -165,6 +178,7 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+#endif
 
 #if VORLA_COUNT_MALLOC
 // The C allocation functions, passed on to glibc's own allocator so that

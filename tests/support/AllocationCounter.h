@@ -35,6 +35,12 @@ private:
     std::size_t startAllocations, startDeallocations, startBytes;
 };
 
-// Whether the C allocation functions are counted too (glibc builds).
+// Whether anything is counted at all: not in sanitizer builds, where the
+// sanitizer's own allocator must see every allocation. Tests that rely on the
+// counter skip when this is false.
+bool allocationCounterIsAvailable() noexcept;
+
+// Whether the C allocation functions are counted too (glibc builds, not
+// sanitizer builds).
 bool allocationCounterSeesMalloc() noexcept;
 } // namespace vorla::test

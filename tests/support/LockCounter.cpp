@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
-#if defined(__GLIBC__)
+// Sanitizer builds intercept the mutex functions themselves; there the
+// replacements are left out and the counter sees nothing.
+#if defined(__GLIBC__) && ! (defined(VORLA_SANITIZERS) && VORLA_SANITIZERS)
 // glibc's own entry points behind the public names, bound by symbol version.
 extern "C"
 {

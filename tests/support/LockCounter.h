@@ -28,6 +28,7 @@ private:
     std::size_t startLocks;
 };
 
-// Whether the counter can see locks at all (glibc builds).
+// Whether the counter can see locks at all (glibc builds, not sanitizer
+// builds). Tests that rely on the counter skip when this is false.
 bool lockCounterSeesMutexes() noexcept;
 } // namespace vorla::test
