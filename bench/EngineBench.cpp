@@ -15,6 +15,7 @@
 
 #include "engine/VectorUnit.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/support/HeavySettings.h"
 
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
@@ -60,49 +61,6 @@ void fillSignal (juce::AudioBuffer<float>& buffer, int& position)
     position += buffer.getNumSamples();
 }
 
-void setPlain (VorlaZoralClipperProcessor& p, const juce::String& id, float value)
-{
-    if (auto* parameter = p.parameterState.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-void setBand (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freq, float gain,
-              float q = 0.70710677f, int slopeIndex = 0)
-{
-    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
-    setPlain (p, id ("Type"), (float) type);
-    setPlain (p, id ("FreqHz"), freq);
-    setPlain (p, id ("GainDb"), gain);
-    setPlain (p, id ("Q"), q);
-    setPlain (p, id ("SlopeOrder"), (float) slopeIndex);
-    setPlain (p, id ("Bypass"), 0.0f);
-    setPlain (p, id ("InUse"), 1.0f);
-}
-
-// All 24 bands in use, the cut bands at 48 dB/oct, delta EQ active, "Phat 2",
-// pad at the centre.
-void applyHeavySettings (VorlaZoralClipperProcessor& p)
-{
-    setPlain (p, "inputGainDb", 6.0f);
-    setPlain (p, "threshold", -12.0f);
-    setPlain (p, "delta", 3.0f);
-    setPlain (p, "foldMode", 2.0f);
-    setPlain (p, "saturationX", 0.5f);
-    setPlain (p, "saturationY", 0.5f);
-
-    for (const char* prefix : { "preBand", "clipBand", "outBand" })
-    {
-        setBand (p, prefix, 0, vorla::bandTypeHighPass, 40.0f, 0.0f, 0.70710677f, 7);
-        setBand (p, prefix, 1, vorla::bandTypeLowShelf, 120.0f, 3.0f);
-        setBand (p, prefix, 2, vorla::bandTypeBell, 400.0f, -4.0f, 1.5f);
-        setBand (p, prefix, 3, vorla::bandTypeNotch, 1000.0f, 2.0f, 4.0f);
-        setBand (p, prefix, 4, vorla::bandTypeBell, 2500.0f, 5.0f, 0.8f);
-        setBand (p, prefix, 5, vorla::bandTypeBandPass, 5000.0f, 0.0f, 0.5f);
-        setBand (p, prefix, 6, vorla::bandTypeHighShelf, 9000.0f, -3.0f);
-        setBand (p, prefix, 7, vorla::bandTypeLowPass, 18000.0f, 0.0f, 0.70710677f, 7);
-    }
-}
-
 void BM_Oversampler (benchmark::State& state)
 {
     const int k = (int) state.range (0);
@@ -140,9 +98,9 @@ void BM_Engine (benchmark::State& state)
     auto processor = std::make_unique<VorlaZoralClipperProcessor>();
 
     if (heavy)
-        applyHeavySettings (*processor);
+        vorla::test::applyHeavySettings (*processor);
 
-    setPlain (*processor, "oversampling", (float) k);
+    vorla::test::setHeavyPlain (*processor, "oversampling", (float) k);
     processor->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);

@@ -69,30 +69,6 @@ void setBandFull (VorlaZoralClipperProcessor& p, const char* prefix, int band, i
     setPlain (p, id ("InUse"), inUse ? 1.0f : 0.0f);
 }
 
-// All 24 bands in use, the cut bands at 48 dB/oct, delta EQ active, "Phat 2",
-// pad at the centre (the heavy benchmark setting).
-void applyHeavy (VorlaZoralClipperProcessor& p)
-{
-    setPlain (p, "inputGainDb", 6.0f);
-    setPlain (p, "threshold", -12.0f);
-    setPlain (p, "delta", 3.0f);
-    setPlain (p, "foldMode", 2.0f);
-    setPlain (p, "saturationX", 0.5f);
-    setPlain (p, "saturationY", 0.5f);
-
-    for (const char* prefix : eqStripPrefixes)
-    {
-        setBand (p, prefix, 0, bandTypeHighPass, 40.0f, 0.0f, 0.70710677f, 7);
-        setBand (p, prefix, 1, bandTypeLowShelf, 120.0f, 3.0f);
-        setBand (p, prefix, 2, bandTypeBell, 400.0f, -4.0f, 1.5f);
-        setBand (p, prefix, 3, bandTypeNotch, 1000.0f, 2.0f, 4.0f);
-        setBand (p, prefix, 4, bandTypeBell, 2500.0f, 5.0f, 0.8f);
-        setBand (p, prefix, 5, bandTypeBandPass, 5000.0f, 0.0f, 0.5f);
-        setBand (p, prefix, 6, bandTypeHighShelf, 9000.0f, -3.0f);
-        setBand (p, prefix, 7, bandTypeLowPass, 18000.0f, 0.0f, 0.70710677f, 7);
-    }
-}
-
 // Moves every band, the fold, the clipper and the pad while the heavy setting
 // runs; two cut bands change their slope (odd orders bring first-order sections).
 void moveHeavy (VorlaZoralClipperProcessor& p, int step)
@@ -251,9 +227,9 @@ const Scenario& scenario (int index)
 {
     static const Scenario scenarios[] = {
         { "defaults", 2, [] (VorlaZoralClipperProcessor&) {}, nullptr },
-        { "heavy", 2, applyHeavy, nullptr },
-        { "heavyMono", 1, applyHeavy, nullptr },
-        { "heavyGliding", 2, applyHeavy,
+        { "heavy", 2, applyHeavySettings, nullptr },
+        { "heavyMono", 1, applyHeavySettings, nullptr },
+        { "heavyGliding", 2, applyHeavySettings,
           [] (VorlaZoralClipperProcessor& p, int block)
           {
               if (block == 2 || block == 6)

@@ -11,30 +11,6 @@ using namespace vorla::test;
 
 namespace
 {
-// Every stage in use: all 24 bands (cut bands at 48 dB/oct), the delta EQ,
-// "Phat 2", the pad at the centre, the editor feeding its rings.
-void applyHeavySettings (VorlaZoralClipperProcessor& p)
-{
-    setPlain (p, "inputGainDb", 6.0f);
-    setPlain (p, "threshold", -12.0f);
-    setPlain (p, "delta", 3.0f);
-    setPlain (p, "foldMode", 2.0f);
-    setPlain (p, "saturationX", 0.5f);
-    setPlain (p, "saturationY", 0.5f);
-
-    for (const char* prefix : { "preBand", "clipBand", "outBand" })
-    {
-        setBand (p, prefix, 0, bandTypeHighPass, 40.0f, 0.0f, 0.70710677f, 7);
-        setBand (p, prefix, 1, bandTypeLowShelf, 120.0f, 3.0f);
-        setBand (p, prefix, 2, bandTypeBell, 400.0f, -4.0f, 1.5f);
-        setBand (p, prefix, 3, bandTypeNotch, 1000.0f, 2.0f, 4.0f);
-        setBand (p, prefix, 4, bandTypeBell, 2500.0f, 5.0f, 0.8f);
-        setBand (p, prefix, 5, bandTypeBandPass, 5000.0f, 0.0f, 0.5f);
-        setBand (p, prefix, 6, bandTypeHighShelf, 9000.0f, -3.0f);
-        setBand (p, prefix, 7, bandTypeLowPass, 18000.0f, 0.0f, 0.70710677f, 7);
-    }
-}
-
 double rms (const juce::AudioBuffer<float>& buffer)
 {
     double sum = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/support/HeavySettings.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>

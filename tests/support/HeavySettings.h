@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/VorlaZoralClipperProcessor.h"
+
+// The heaviest everyday setting, shared by the benchmarks and the tests: all 24
+// bands in use (the cut bands at 48 dB/oct), the delta EQ active, "Phat 2",
+// the pad at the centre.
+namespace vorla::test
+{
+inline void setHeavyPlain (VorlaZoralClipperProcessor& p, const juce::String& id, float value)
+{
+    if (auto* parameter = p.parameterState.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline void setHeavyBand (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freq, float gain,
+                          float q = 0.70710677f, int slopeIndex = 0)
+{
+    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
+    setHeavyPlain (p, id ("Type"), (float) type);
+    setHeavyPlain (p, id ("FreqHz"), freq);
+    setHeavyPlain (p, id ("GainDb"), gain);
+    setHeavyPlain (p, id ("Q"), q);
+    setHeavyPlain (p, id ("SlopeOrder"), (float) slopeIndex);
+    setHeavyPlain (p, id ("Bypass"), 0.0f);
+    setHeavyPlain (p, id ("InUse"), 1.0f);
+}
+
+inline void applyHeavySettings (VorlaZoralClipperProcessor& p)
+{
+    setHeavyPlain (p, "inputGainDb", 6.0f);
+    setHeavyPlain (p, "threshold", -12.0f);
+    setHeavyPlain (p, "delta", 3.0f);
+    setHeavyPlain (p, "foldMode", 2.0f);
+    setHeavyPlain (p, "saturationX", 0.5f);
+    setHeavyPlain (p, "saturationY", 0.5f);
+
+    for (const char* prefix : vorla::eqStripPrefixes)
+    {
+        setHeavyBand (p, prefix, 0, vorla::bandTypeHighPass, 40.0f, 0.0f, 0.70710677f, 7);
+        setHeavyBand (p, prefix, 1, vorla::bandTypeLowShelf, 120.0f, 3.0f);
+        setHeavyBand (p, prefix, 2, vorla::bandTypeBell, 400.0f, -4.0f, 1.5f);
+        setHeavyBand (p, prefix, 3, vorla::bandTypeNotch, 1000.0f, 2.0f, 4.0f);
+        setHeavyBand (p, prefix, 4, vorla::bandTypeBell, 2500.0f, 5.0f, 0.8f);
+        setHeavyBand (p, prefix, 5, vorla::bandTypeBandPass, 5000.0f, 0.0f, 0.5f);
+        setHeavyBand (p, prefix, 6, vorla::bandTypeHighShelf, 9000.0f, -3.0f);
+        setHeavyBand (p, prefix, 7, vorla::bandTypeLowPass, 18000.0f, 0.0f, 0.70710677f, 7);
+    }
+}
+} // namespace vorla::test
