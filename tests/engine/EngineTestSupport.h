@@ -25,17 +25,11 @@ inline void setPlain (VorlaZoralClipperProcessor& processor, const juce::String&
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+// One band in use and not bypassed, with the given shape.
 inline void setBand (VorlaZoralClipperProcessor& processor, const char* prefix, int band, int type, float freqHz,
                      float gainDb, float q = 0.70710677f, int slopeIndex = 0)
 {
-    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
-    setPlain (processor, id ("Type"), (float) type);
-    setPlain (processor, id ("FreqHz"), freqHz);
-    setPlain (processor, id ("GainDb"), gainDb);
-    setPlain (processor, id ("Q"), q);
-    setPlain (processor, id ("SlopeOrder"), (float) slopeIndex);
-    setPlain (processor, id ("Bypass"), 0.0f);
-    setPlain (processor, id ("InUse"), 1.0f);
+    setHeavyBand (processor, prefix, band, type, freqHz, gainDb, q, slopeIndex);
 }
 
 // A sine burst with a little noise, different per channel.

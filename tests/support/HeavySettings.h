@@ -13,6 +13,7 @@ inline void setHeavyPlain (VorlaZoralClipperProcessor& p, const juce::String& id
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// One band in use and not bypassed, with the given shape.
 inline void setHeavyBand (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freq, float gain,
                           float q = 0.70710677f, int slopeIndex = 0)
 {
