@@ -331,5 +331,63 @@ TEST_P (SameOutputEverywhere, Vst3AndLv2AgreeSampleForSample)
     EXPECT_GT (maxAbsDifference (outputs[0], input), 0.0f) << "the setting should change the signal";
 }
 
+// The effect linked directly into a program of its own (no plug-in wrapper),
+// given the plug-in's saved state and the same input, gives the same output.
+TEST_P (SameOutputEverywhere, PluginsAgreeWithTheEffectLinkedDirectly)
+{
+    const int oversamplingIndex = GetParam();
+    const auto input = makeTestSignal (2, 12000, 0.9f);
+    const juce::TemporaryFile stateFile (".state"), inputFile (".raw"), outputFile (".raw");
+
+    const auto writeRaw = [] (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        juce::MemoryBlock data;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            data.append (audio.getReadPointer (ch), sizeof (float) * (size_t) audio.getNumSamples());
+
+        return file.replaceWithData (data.getData(), data.getSize());
+    };
+
+    ASSERT_TRUE (writeRaw (inputFile.getFile(), input));
+
+    for (const auto kind : { PluginFormatKind::vst3, PluginFormatKind::lv2 })
+    {
+        juce::String error;
+        auto plugin = loadPlugin (kind, error);
+        ASSERT_TRUE (plugin) << formatName (kind) << ": " << error;
+        plugin->prepareToPlay (testSampleRate, testBlockSize);
+
+        for (const auto& setting : nonDefaultSetting())
+            setFromHost (*plugin, setting);
+
+        latencyAfterChoosing (plugin, oversamplingIndex); // eight silent blocks
+        const auto output = processInBlocks (*plugin, input);
+        const auto state = effectStateOf (plugin);
+        plugin->releaseResources();
+
+        ASSERT_TRUE (stateFile.getFile().replaceWithData (state.getData(), state.getSize()));
+
+        juce::ChildProcess reference;
+        ASSERT_TRUE (reference.start (juce::StringArray { VORLA_HOST_REFERENCE_RENDER, stateFile.getFile().getFullPathName(),
+                                                          inputFile.getFile().getFullPathName(),
+                                                          outputFile.getFile().getFullPathName(), "8" }));
+        ASSERT_TRUE (reference.waitForProcessToFinish (60000)) << formatName (kind);
+        ASSERT_EQ (reference.getExitCode(), 0u) << formatName (kind);
+
+        juce::MemoryBlock rendered;
+        ASSERT_TRUE (outputFile.getFile().loadFileAsData (rendered));
+        ASSERT_EQ (rendered.getSize(), sizeof (float) * 2 * (size_t) input.getNumSamples());
+
+        juce::AudioBuffer<float> direct (2, input.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+            direct.copyFrom (ch, 0, static_cast<const float*> (rendered.getData()) + ch * input.getNumSamples(), input.getNumSamples());
+
+        EXPECT_EQ (maxAbsDifference (output, direct), 0.0f) << formatName (kind);
+        EXPECT_GT (maxAbsDifference (output, input), 0.0f) << formatName (kind);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Oversampling, SameOutputEverywhere, ::testing::Values (0, 2),
                           [] (const auto& info) { return info.param == 0 ? std::string ("At1x") : std::string ("At4x"); });
