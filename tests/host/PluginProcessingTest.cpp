@@ -286,6 +286,25 @@ namespace
 // The VST3 and the LV2 plug-in are the same effect: a fixed input with a fixed
 // setting gives the same output and reports the same latency.
 class SameOutputEverywhere : public ::testing::TestWithParam<int> {};
+
+// A plug-in of the given format, prepared, given the non-default setting and
+// the chosen oversampling and run through eight silent blocks, so the signal
+// starts from the same state everywhere; latency is what it reports then.
+HostedPlugin preparedWithNonDefaultSetting (PluginFormatKind kind, int oversamplingIndex, int& latency, juce::String& error)
+{
+    auto plugin = loadPlugin (kind, error);
+
+    if (! plugin)
+        return plugin;
+
+    plugin->prepareToPlay (testSampleRate, testBlockSize);
+
+    for (const auto& setting : nonDefaultSetting())
+        setFromHost (*plugin, setting);
+
+    latency = latencyAfterChoosing (plugin, oversamplingIndex);
+    return plugin;
+}
 } // namespace
 
 TEST_P (SameOutputEverywhere, Vst3AndLv2AgreeSampleForSample)
@@ -301,15 +320,8 @@ TEST_P (SameOutputEverywhere, Vst3AndLv2AgreeSampleForSample)
     for (const auto kind : { PluginFormatKind::vst3, PluginFormatKind::lv2 })
     {
         juce::String error;
-        auto plugin = loadPlugin (kind, error);
+        auto plugin = preparedWithNonDefaultSetting (kind, oversamplingIndex, latencies[n], error);
         ASSERT_TRUE (plugin) << formatName (kind) << ": " << error;
-        plugin->prepareToPlay (testSampleRate, testBlockSize);
-
-        for (const auto& setting : nonDefaultSetting())
-            setFromHost (*plugin, setting);
-
-        // Both have had the settings and the same silence when the signal starts.
-        latencies[n] = latencyAfterChoosing (plugin, oversamplingIndex);
         outputs[n] = processInBlocks (*plugin, input);
         stored[n] = storedValueMapOf (effectStateOf (plugin));
         plugin->releaseResources();
@@ -354,14 +366,9 @@ TEST_P (SameOutputEverywhere, PluginsAgreeWithTheEffectLinkedDirectly)
     for (const auto kind : { PluginFormatKind::vst3, PluginFormatKind::lv2 })
     {
         juce::String error;
-        auto plugin = loadPlugin (kind, error);
+        int latency = 0;
+        auto plugin = preparedWithNonDefaultSetting (kind, oversamplingIndex, latency, error);
         ASSERT_TRUE (plugin) << formatName (kind) << ": " << error;
-        plugin->prepareToPlay (testSampleRate, testBlockSize);
-
-        for (const auto& setting : nonDefaultSetting())
-            setFromHost (*plugin, setting);
-
-        latencyAfterChoosing (plugin, oversamplingIndex); // eight silent blocks
         const auto output = processInBlocks (*plugin, input);
         const auto state = effectStateOf (plugin);
         plugin->releaseResources();
