@@ -181,6 +181,8 @@ private:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> slopeAttachment;
+    // The band the two attachments are bound to (-1 none).
+    int attachedBand = -1;
 
     std::array<int, numBands> slopeIndexCache {};
     std::atomic<int> openSlopeGestures { 0 };
