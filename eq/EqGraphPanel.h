@@ -105,6 +105,8 @@ public:
     int getBandType (int band) const;
     bool isBandInUse (int band) const;
     bool isStripBypassed() const;
+    // The selected band is a low-pass or high-pass band at 6 dB/oct, which has no Q.
+    bool isQHidden() const;
 
     // Routines behind the numeric text fields (kind 0 gain, 1 Q).
     void resetNumericValue (int kind);
@@ -150,8 +152,6 @@ private:
     void commitNoteText();
     void commitNumericText (int kind);
     static void dropEditorFocusOnReturn (juce::TextEditor& editor);
-
-    bool isQHidden() const;
 
     // Plot routines (painting and mouse handling).
     void initBackdropWindowSamples();
