@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/EqFilterBank.h"
+#include "eq/EqCurveMath.h"
 #include "eq/EqScopeBackdropState.h"
 #include "eq/EqStripTextEditors.h"
 
@@ -159,6 +160,11 @@ private:
     void launchEqPlotContextMenu (const juce::MouseEvent&);
     void handleEqPlotMenuResult (int resultId, int nodeBand, float clickedFrequencyHz);
     void compensateQForSlope (int band, int oldIndex, int newIndex);
+    void paintBackdrop (juce::Graphics&, int mode, const vorla::EqPlotGeometry&, double rate);
+    void paintNode (juce::Graphics&, int band, const EqBandSnapshot&, const vorla::EqPlotGeometry&, bool stripBypassed);
+    void paintBadge (juce::Graphics&, int mode, const vorla::EqPlotGeometry&);
+    int lowestFreeBand() const;
+    bool isStripSlopeParameter (juce::AudioProcessor*, int parameterIndex) const;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& apvts;
@@ -195,6 +201,14 @@ private:
     bool dbScaleDragging = false;
     float dbDragStartY = 0.0f;
     float dbDragStartRange = 12.0f;
+
+    // Band and total curves of the last paint, recomputed only for what
+    // changed, and the paths they are drawn with (reused from paint to paint).
+    vorla::EqCurveCache curveCache;
+    juce::Path totalCurvePath, bandCurvePath, bandFillPath;
+    // A slope change from a host thread asks the next refresh on the message
+    // thread to show or hide the row's widgets and lay it out again.
+    std::atomic<bool> widgetLayoutPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqGraphPanel)
 };

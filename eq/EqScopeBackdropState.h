@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include "editor/AnalyzerWorker.h"
+#include "editor/ScopeTrace.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +12,6 @@
 // The EQ tab strip holds it by value and hands each graph its address, so a
 // hold, scale, window or level change made on one graph shows on the others.
 // Message thread only.
-//
-// The spectrum copies (the held and the live analyser record) and the scope
-// trigger and peak-hold state join this struct together with the analyser and
-// scope routines that define their types.
 struct EqScopeBackdropState
 {
     // The spectrum is frozen on the held record; set by a press in "FFT" mode,
@@ -24,6 +23,13 @@ struct EqScopeBackdropState
     std::uint32_t pressTimeMs = 0;
     // Mouse position at the "FFT" press.
     juce::Point<float> pressPosition;
+    // The analyser's record copied at the "FFT" press, shown while holding.
+    SpectrumSnapshot holdSnapshot;
+    // The analyser's record copied by the painting while not holding.
+    SpectrumSnapshot liveSnapshot;
+    // Trigger tracking and held peak of the scope backdrop.
+    vorla::ScopeTriggerState triggerState;
+    vorla::PeakHoldFollower peakHold;
 
     // 131072-sample copies of the scope rings made by the painting.
     std::vector<float> liveLeft, liveRight;
