@@ -1,27 +1,41 @@
 #include "eq/EqGraphPanel.h"
 
-#include "engine/EqSectionDesign.h"
+#include "editor/AnalyzerWorker.h"
+#include "editor/PlotRoutines.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
+#include "eq/EqCurveMath.h"
+#include "eq/EqGraphPanelSupport.h"
+#include "eq/EqPlotGeometry.h"
+#include "eq/ValueEntry.h"
 
 #include <cmath>
 #include <cstdlib>
 
-// Mouse handling of the plot and the panel's parameter listeners.
+using namespace vorla::eqgraph;
 
 namespace
 {
-bool isPassType (int type) noexcept
+const char* const typeMenuNames[] = { "Bell", "Low Shelf", "High Shelf", "Low-pass", "High-pass", "Notch", "Band-pass" };
+const char* const addMenuNames[] = { "Bell", "Low Shelf", "High Shelf", "Low Pass", "High Pass", "Notch", "Band Pass" };
+
+constexpr int menuBypass = 1, menuReset = 2, menuDelete = 3, menuTypeBase = 300, menuAddBase = 400;
+
+const juce::String nodeTooltip ("Modifiers: Shift = fine, Ctrl = constrain frequency, Alt = constrain gain. "
+                                "Scroll to change Q or slope. Double-click resets the gain. Right-click for context menu.");
+
+juce::String backdropTooltipTail (int mode)
 {
-    return type == vorla::bandTypeLowPass || type == vorla::bandTypeHighPass;
+    if (mode <= 0)
+        return " Click+hold freeze the spectrum; click to switch between dB and linear scale.";
+    if (mode == 1)
+        return " Drag to zoom the scope: left/right = time, up/down = level. Scroll also zooms time.";
+    if (mode == 2)
+        return " Drag left/right or scroll to zoom the scope's time window (level is automatic).";
+    return " Drag or scroll the dB scale to zoom the gain range. Right-click to add a specific filter type.";
 }
 
-bool onMessageThread()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
-
-// The id of the processor's parameter at this index, empty when there is none.
+// The id of a parameter of the processor by index, empty when it has none.
 juce::String parameterIdAt (juce::AudioProcessor& processor, int index)
 {
     const auto& parameters = processor.getParameters();
@@ -30,35 +44,520 @@ juce::String parameterIdAt (juce::AudioProcessor& processor, int index)
         return {};
 
     if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[index]))
-        return withId->getParameterID();
+        return withId->paramID;
 
     return {};
 }
 } // namespace
 
 //==============================================================================
-void EqGraphPanel::mouseMove (const juce::MouseEvent& event)
+int EqGraphPanel::findNodeAt (juce::Point<float> position, float maxSquaredDistance) const
 {
-    lastMousePosition = event.position;
+    std::array<EqBandSnapshot, 8> bands;
+    readBandSnapshots (bands);
+    return vorla::findNearestNode (makePlotGeometry (plotArea, processor, dbRange), bands, position, maxSquaredDistance);
 }
 
-void EqGraphPanel::mouseDown (const juce::MouseEvent&) {}
-void EqGraphPanel::mouseDrag (const juce::MouseEvent&) {}
-void EqGraphPanel::mouseUp (const juce::MouseEvent&) {}
-void EqGraphPanel::mouseDoubleClick (const juce::MouseEvent&) {}
-void EqGraphPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+void EqGraphPanel::mouseMove (const juce::MouseEvent& e)
+{
+    lastMousePosition = e.position;
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+    setMouseCursor (geometry.isOverDbScale (e.position) ? juce::MouseCursor::UpDownResizeCursor
+                                                         : juce::MouseCursor());
+}
+
+void EqGraphPanel::mouseDown (const juce::MouseEvent& e)
+{
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+
+    if (! geometry.containsRounded (e.getPosition()))
+        return;
+
+    if (e.mods.isRightButtonDown())
+    {
+        launchEqPlotContextMenu (e);
+        return;
+    }
+
+    if (geometry.isOverDbScale (e.position))
+    {
+        dbScaleDragging = true;
+        dbDragStartY = e.position.y;
+        dbDragStartRange = dbRange;
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        return;
+    }
+
+    const auto band = findNodeAt (e.position, vorla::nodeHitReachSquared);
+
+    if (band < 0)
+    {
+        const auto mode = backdropMode (processor);
+
+        if (backdrop == nullptr || mode > 2 || ! e.mods.isLeftButtonDown())
+            return;
+
+        if (mode == 0)
+        {
+            copyPublishedSpectrum (analyzer, backdrop->holdSnapshot);
+            backdrop->holding = true;
+            backdrop->pressTimeMs = juce::Time::getMillisecondCounter();
+            backdrop->pressPosition = e.position;
+        }
+        else
+        {
+            vorla::copyScopeRings (processor.scopeHistory, backdrop->frozenLeft, backdrop->frozenRight);
+
+            if (backdrop->windowSamples < 1)
+                initBackdropWindowSamples();
+
+            backdrop->scopeDragging = true;
+            backdrop->windowAtDragStart = backdrop->windowSamples;
+            backdrop->scopeDragStart = e.position;
+            backdrop->invPeakAtDragStart = backdrop->manualInvPeak;
+        }
+
+        repaint();
+        return;
+    }
+
+    dismissEqTextEditFocus (*this);
+    setSelectedBand (band);
+    refreshSelectedBandWidgets();
+
+    draggedBand = band;
+    dragStartPosition = e.position;
+    dragStartQ = floatValueOr (getBandParameter (band, "Q"), 1.0f);
+    dragStartGainDb = floatValueOr (getBandParameter (band, "GainDb"), 0.0f);
+
+    beginGesture (getBandParameter (band, "FreqHz"));
+
+    if (vorla::isCutBandType (getBandType (band)))
+    {
+        if (isFirstOrderSlope (apvts, prefix, band))
+        {
+            repaint();
+            return;
+        }
+
+        beginGesture (getBandParameter (band, "Q"));
+    }
+    else
+    {
+        beginGesture (getBandParameter (band, "GainDb"));
+    }
+
+    repaint();
+}
+
+void EqGraphPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dbScaleDragging)
+    {
+        const auto r = vorla::dbRangeAfterScaleDrag (dbDragStartRange, dbDragStartY, e.position.y);
+
+        if (r != dbRange)
+        {
+            dbRange = r;
+            repaint();
+        }
+
+        return;
+    }
+
+    if (draggedBand < 0)
+    {
+        const auto mode = backdropMode (processor);
+
+        if (backdrop == nullptr || ! backdrop->scopeDragging || (mode != 1 && mode != 2))
+            return;
+
+        const auto rate = processor.getOversampledSampleRate();
+        const auto dx = e.position.x - backdrop->scopeDragStart.x;
+        const auto window = std::round ((double) backdrop->windowAtDragStart * std::exp2 (-dx / 45.0));
+        backdrop->windowSamples = vorla::limitedScopeWindowSamples ((int) juce::jlimit (-1.0e9, 1.0e9, window), rate);
+
+        if (mode == 1)
+        {
+            const auto dy = e.position.y - backdrop->scopeDragStart.y;
+            backdrop->manualInvPeak = juce::jlimit (vorla::minScopeGain, vorla::maxScopeGain,
+                                                    backdrop->invPeakAtDragStart * std::exp2 (-dy / 45.0f));
+        }
+
+        repaint();
+        return;
+    }
+
+    const auto band = draggedBand;
+    const auto target = vorla::nodeDragTarget (dragStartPosition, e.position, e.mods);
+
+    if (! target.has_value())
+    {
+        repaint();
+        return;
+    }
+
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+    setParameterPlainValue (getBandParameter (band, "FreqHz"), geometry.frequencyAtX (target->x));
+
+    if (vorla::isCutBandType (getBandType (band)))
+    {
+        if (! isFirstOrderSlope (apvts, prefix, band))
+            setParameterPlainValue (getBandParameter (band, "Q"),
+                                    vorla::qAfterNodeDrag (dragStartQ, dragStartPosition.y, target->y));
+    }
+    else
+    {
+        setParameterPlainValue (getBandParameter (band, "GainDb"),
+                                vorla::gainAfterNodeDrag (dragStartGainDb, dragStartPosition.y, target->y, dbRange,
+                                                          plotArea.getHeight()));
+    }
+
+    if (band == selectedBand)
+    {
+        refreshNoteText();
+        refreshFreqText();
+        refreshGainAndQText();
+    }
+
+    repaint();
+}
+
+void EqGraphPanel::mouseUp (const juce::MouseEvent& e)
+{
+    if (dbScaleDragging)
+    {
+        dbScaleDragging = false;
+        const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+        setMouseCursor (geometry.isOverDbScale (e.position) ? juce::MouseCursor::UpDownResizeCursor
+                                                             : juce::MouseCursor());
+        repaint();
+        return;
+    }
+
+    if (backdrop != nullptr && backdrop->holding)
+    {
+        backdrop->holding = false;
+        const auto held = juce::Time::getMillisecondCounter() - backdrop->pressTimeMs;
+
+        if (held <= 250u && e.position.getDistanceSquaredFrom (backdrop->pressPosition) <= 16.0f)
+            backdrop->dBScale = ! backdrop->dBScale;
+
+        repaint();
+
+        if (! backdrop->scopeDragging)
+            return;
+    }
+
+    if (backdrop != nullptr && backdrop->scopeDragging)
+    {
+        backdrop->scopeDragging = false;
+        const auto rate = processor.getOversampledSampleRate();
+
+        if (auto* windowParameter = processor.oscilloscopeWindowMsParam)
+        {
+            if (backdrop->windowSamples < 1)
+                backdrop->windowSamples = vorla::limitedScopeWindowSamples (
+                    (int) std::round (displayRate (rate) * plainValueOf (*windowParameter) / 1000.0), rate);
+
+            writeInGesture (windowParameter, (float) vorla::scopeWindowMs (backdrop->windowSamples, rate));
+        }
+
+        if (auto* levelParameter = processor.oscilloscopeManualInvPeakParam)
+            writeInGesture (levelParameter, backdrop->manualInvPeak);
+
+        repaint();
+        return;
+    }
+
+    if (draggedBand >= 0)
+    {
+        const auto band = draggedBand;
+        endGesture (getBandParameter (band, "FreqHz"));
+
+        if (! vorla::isCutBandType (getBandType (band)))
+            endGesture (getBandParameter (band, "GainDb"));
+        else if (! isFirstOrderSlope (apvts, prefix, band))
+            endGesture (getBandParameter (band, "Q"));
+    }
+
+    draggedBand = -1;
+    repaint();
+}
+
+void EqGraphPanel::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+
+    if (! geometry.containsRounded (e.getPosition()) || e.mods.isRightButtonDown())
+        return;
+
+    // JUCE counts a press soon after a double-click at the same spot as a
+    // third (or fourth) click and calls this again at its release. That press
+    // may have been a short drag of the node the double-click just added or
+    // reset; acting again would undo the drag. Only a plain double-click acts.
+    if (e.getNumberOfClicks() != 2)
+        return;
+
+    dismissEqTextEditFocus (*this);
+
+    const auto node = findNodeAt (e.position, vorla::nodeHitReachSquared);
+
+    if (node >= 0)
+    {
+        resetBandShape (apvts, prefix, node);
+        setSelectedBand (node);
+        refreshSelectedBandWidgets();
+        repaint();
+        return;
+    }
+
+    const auto band = lowestFreeBand();
+
+    if (isStripBypassed() || band < 0)
+        return;
+
+    const auto type = vorla::bandTypeForAddPosition (plotArea, e.position);
+    writeChoiceInGesture (getBandParameter (band, "Type"), type);
+
+    auto* frequency = getBandParameter (band, "FreqHz");
+
+    if (frequency == nullptr)
+        return;
+
+    writeInGesture (frequency, geometry.frequencyAtX (e.position.x));
+    writeInGesture (getBandParameter (band, "Bypass"), 0.0f);
+    writeInGesture (getBandParameter (band, "GainDb"), 0.0f);
+    writeInGesture (getBandParameter (band, "Q"), vorla::defaultBandQ);
+    writeChoiceInGesture (getBandParameter (band, "SlopeOrder"), 0);
+    writeInGesture (getBandParameter (band, "InUse"), 1.0f);
+
+    setSelectedBand (band);
+    refreshSelectedBandWidgets();
+    repaint();
+}
+
+void EqGraphPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+
+    if ((wheel.deltaX == 0.0f && wheel.deltaY == 0.0f) || ! geometry.containsRounded (e.getPosition()))
+        return;
+
+    dismissEqTextEditFocus (*this);
+    const auto up = wheel.deltaY > 0.0f;
+
+    if (geometry.isOverDbScale (e.position))
+    {
+        if (const auto r = vorla::dbRangeAfterScaleWheel (dbRange, wheel.deltaY))
+        {
+            dbRange = *r;
+            repaint();
+        }
+
+        return;
+    }
+
+    const auto band = findNodeAt (e.position, vorla::nodeWheelReachSquared);
+
+    if (band >= 0)
+    {
+        if (vorla::isCutBandType (getBandType (band)))
+        {
+            if (auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (band, "SlopeOrder")))
+            {
+                const auto step = smoothedWheelStep (e, wheel.isSmooth, 6.0f, 6.0f, 26.0f, 0.3f);
+                writeChoiceInGesture (slope, vorla::slopeIndexAfterWheel (slope->getIndex(), step, up));
+            }
+        }
+        else if (auto* q = dynamic_cast<juce::AudioParameterFloat*> (getBandParameter (band, "Q")))
+        {
+            const auto& range = q->getNormalisableRange();
+            const auto step = logRangeWheelStep (e, wheel.isSmooth, q->get(), range.start, range.end);
+            writeInGesture (q, q->get() * std::exp (up ? -step : step));
+        }
+
+        repaint();
+        return;
+    }
+
+    const auto mode = backdropMode (processor);
+
+    if (backdrop == nullptr || (mode != 1 && mode != 2))
+        return;
+
+    const auto step = smoothedWheelStep (e, wheel.isSmooth, 0.033333335f, 0.33333334f, 26.0f, 0.15f);
+
+    if (backdrop->windowSamples < 1)
+        initBackdropWindowSamples();
+
+    const auto rate = processor.getOversampledSampleRate();
+    const auto window = std::round ((double) backdrop->windowSamples * std::exp2 (up ? -step : step));
+    backdrop->windowSamples = vorla::limitedScopeWindowSamples ((int) juce::jlimit (-1.0e9, 1.0e9, window), rate);
+
+    if (auto* windowParameter = processor.oscilloscopeWindowMsParam)
+        setParameterPlainValue (windowParameter, (float) vorla::scopeWindowMs (backdrop->windowSamples, rate));
+
+    repaint();
+}
 
 juce::String EqGraphPanel::getTooltip()
 {
-    return {};
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+
+    if (! geometry.contains (lastMousePosition))
+        return {};
+
+    if (geometry.isOverDbScale (lastMousePosition))
+        return "Drag or scroll the dB scale to zoom the gain range.";
+
+    if (findNodeAt (lastMousePosition, vorla::nodeHitReachSquared) >= 0)
+        return nodeTooltip;
+
+    const auto mode = backdrop != nullptr ? backdropMode (processor) : 3;
+    return "Double-click to add an EQ node." + backdropTooltipTail (mode);
+}
+
+//==============================================================================
+void EqGraphPanel::launchEqPlotContextMenu (const juce::MouseEvent& e)
+{
+    const auto node = findNodeAt (e.position, vorla::nodeHitReachSquared);
+    const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
+    const auto rangeBand = node >= 0 ? node : juce::jlimit (0, numBands - 1, selectedBand);
+    const auto clicked = limitedToFrequencyRange (getBandParameter (rangeBand, "FreqHz"),
+                                                  geometry.frequencyAtX (e.position.x));
+
+    juce::PopupMenu menu;
+
+    if (node < 0)
+    {
+        if (isStripBypassed() || lowestFreeBand() < 0)
+            return;
+
+        for (int t = 0; t < 7; ++t)
+            menu.addItem (menuAddBase + t, addMenuNames[t]);
+    }
+    else
+    {
+        const auto bypassed = floatValueOr (getBandParameter (node, "Bypass"), 0.0f) >= 0.5f;
+        menu.addItem (menuBypass, bypassed ? "Enable" : "Bypass");
+        menu.addItem (menuReset, "Reset");
+        menu.addSeparator();
+        menu.addItem (menuDelete, "Delete");
+
+        auto* typeParameter = getBandParameter (node, "Type");
+        const auto current = typeParameter != nullptr ? juce::jlimit (0, 6, choiceIndexOf (*typeParameter)) : -1;
+        juce::PopupMenu types;
+
+        for (int t = 0; t < 7; ++t)
+            if (t != current)
+                types.addItem (menuTypeBase + t, typeMenuNames[t]);
+
+        menu.addSubMenu ("Filter type", types);
+    }
+
+    juce::Component::SafePointer<EqGraphPanel> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                        [safeThis, node, clicked] (int result)
+                        {
+                            if (auto* panel = safeThis.getComponent())
+                                panel->handleEqPlotMenuResult (result, node, clicked);
+                        });
+}
+
+void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float clickedFrequencyHz)
+{
+    const auto onNode = nodeBand >= 0 && nodeBand < numBands;
+
+    if (onNode && resultId == menuBypass)
+    {
+        auto* bypass = getBandParameter (nodeBand, "Bypass");
+        writeInGesture (bypass, floatValueOr (bypass, 0.0f) >= 0.5f ? 0.0f : 1.0f);
+    }
+    else if (onNode && resultId == menuReset)
+    {
+        resetBandShape (apvts, prefix, nodeBand);
+    }
+    else if (onNode && resultId == menuDelete)
+    {
+        EqBandSettings defaults;
+        defaults.type = vorla::bandTypeBell;
+        defaults.freqHz = vorla::defaultBandFrequenciesHz[nodeBand];
+        defaults.gainDb = 0.0f;
+        defaults.q = vorla::defaultBandQ;
+        defaults.slopeIndex = 0;
+        defaults.bypass = true;
+        defaults.inUse = false;
+        writeBandParameters (apvts, prefix, nodeBand, defaults);
+
+        if (nodeBand == selectedBand || ! isBandInUse (selectedBand))
+        {
+            int first = 0;
+
+            for (int b = numBands - 1; b >= 0; --b)
+                if (isBandInUse (b))
+                    first = b;
+
+            setSelectedBand (first);
+        }
+    }
+    else if (onNode && resultId >= menuTypeBase && resultId < menuTypeBase + 7)
+    {
+        EqBandSettings settings;
+        settings.type = resultId - menuTypeBase;
+        settings.freqHz = floatValueOr (getBandParameter (nodeBand, "FreqHz"), vorla::defaultBandFrequenciesHz[nodeBand]);
+        settings.gainDb = floatValueOr (getBandParameter (nodeBand, "GainDb"), 0.0f);
+        settings.q = floatValueOr (getBandParameter (nodeBand, "Q"), vorla::defaultBandQ);
+        auto* slope = getBandParameter (nodeBand, "SlopeOrder");
+        settings.slopeIndex = slope != nullptr ? choiceIndexOf (*slope) : 0;
+        settings.bypass = floatValueOr (getBandParameter (nodeBand, "Bypass"), 0.0f) >= 0.5f;
+        settings.inUse = floatValueOr (getBandParameter (nodeBand, "InUse"), 0.0f) >= 0.5f;
+        writeBandParameters (apvts, prefix, nodeBand, settings);
+    }
+    else if (resultId >= menuAddBase && resultId < menuAddBase + 7)
+    {
+        const auto band = lowestFreeBand();
+
+        if (isStripBypassed() || band < 0)
+            return;
+
+        EqBandSettings settings;
+        settings.type = resultId - menuAddBase;
+        settings.freqHz = clickedFrequencyHz;
+        settings.gainDb = 0.0f;
+        settings.q = vorla::defaultBandQ;
+        settings.slopeIndex = 0;
+        settings.bypass = false;
+        settings.inUse = true;
+        writeBandParameters (apvts, prefix, band, settings);
+        setSelectedBand (band);
+    }
+    else
+    {
+        return;
+    }
+
+    refreshSelectedBandWidgets();
+    repaint();
+}
+
+int EqGraphPanel::lowestFreeBand() const
+{
+    for (int b = 0; b < numBands; ++b)
+        if (! isBandInUse (b))
+            return b;
+
+    return -1;
 }
 
 //==============================================================================
 void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
 {
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
     if (parameterID == "oversampling")
     {
-        if (onMessageThread())
+        if (onMessageThread)
             repaint();
         else
             triggerAsyncUpdate();
@@ -69,13 +568,12 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
     if (! parameterID.startsWith (prefix) || ! parameterID.endsWith ("SlopeOrder"))
         return;
 
-    const auto bandText = parameterID.substring (prefix.length(), parameterID.length() - juce::String ("SlopeOrder").length());
+    const auto digits = parameterID.substring (prefix.length(), parameterID.length() - 10);
 
-    if (bandText.isEmpty())
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
         return;
 
-    const auto bandString = bandText.toStdString();
-    const auto band = (int) std::strtol (bandString.c_str(), nullptr, 10);
+    const auto band = (int) std::strtol (digits.toRawUTF8(), nullptr, 10);
 
     if (band < 0 || band >= numBands)
         return;
@@ -91,22 +589,25 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
     if (newIndex == oldIndex)
         return;
 
-    const auto pass = isPassType (getBandType (band));
+    const auto cut = vorla::isCutBandType (getBandType (band));
 
-    if (pass && openSlopeGestures.load() > 0)
+    if (cut && openSlopeGestures.load() > 0)
         compensateQForSlope (band, oldIndex, newIndex);
 
     slopeIndexCache[(size_t) band] = newIndex;
 
-    // A change from a host thread reaches the widgets through the refresh
-    // posted to the message thread, which also lays the row out again.
-    if (! onMessageThread())
+    if (! onMessageThread)
     {
+        // Host automation on a host thread: the component work follows on the
+        // message thread.
+        if (cut)
+            widgetLayoutPending.store (true);
+
         triggerAsyncUpdate();
         return;
     }
 
-    if (pass && band == selectedBand)
+    if (cut && band == selectedBand)
     {
         updateBandWidgetVisibility();
         resized();
@@ -117,150 +618,38 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
 
 void EqGraphPanel::compensateQForSlope (int band, int oldIndex, int newIndex)
 {
-    const auto n0 = juce::jlimit (0, 7, oldIndex) + 1;
-    const auto n1 = juce::jlimit (0, 7, newIndex) + 1;
-
-    if (n0 <= 1 || n1 <= 1 || n0 == n1)
-        return;
-
-    auto* q = dynamic_cast<juce::AudioParameterFloat*> (getBandParameter (band, "Q"));
+    auto* q = getBandParameter (band, "Q");
 
     if (q == nullptr)
         return;
 
-    const auto qValue = q->get();
-    auto* freq = getBandParameter (band, "FreqHz");
-    const auto f = freq != nullptr ? freq->convertFrom0to1 (freq->getValue()) : 1000.0f;
+    const auto frequency = floatValueOr (getBandParameter (band, "FreqHz"), 1000.0f);
+    const auto corrected = vorla::compensatedQForSlopeChange (getBandType (band), oldIndex, newIndex,
+                                                              processor.getOversampledSampleRate(), frequency,
+                                                              plainValueOf (*q));
 
-    auto sr = processor.getOversampledSampleRate();
-    float limit;
-
-    if (sr > 1000.0)
-    {
-        limit = juce::jmax (4.0f, (float) (0.5 * sr - 1.0));
-    }
-    else if (sr > 0.0)
-    {
-        sr = 1000.0;
-        limit = 499.0f;
-    }
-    else
-    {
-        sr = 48000.0;
-        limit = 23999.0f;
-    }
-
-    const auto fe = f < 1.0f ? 1.0f : juce::jmin (limit, f);
-    const auto type = getBandType (band);
-    const auto responseAt = [&] (int order, float bandQ) { return bandResponseAtCentre (type, order, sr, fe, bandQ); };
-
-    const auto target = responseAt (n0, qValue);
-    float newQ;
-
-    if (! std::isfinite (target))
-    {
-        newQ = qValue;
-    }
-    else
-    {
-        constexpr float qLow = 0.05f, qHigh = 40.0f;
-        const auto mLow = responseAt (n1, qLow);
-        const auto mHigh = responseAt (n1, qHigh);
-
-        if (! std::isfinite (mLow) || ! std::isfinite (mHigh))
-        {
-            newQ = vorla::defaultBandQ;
-        }
-        else
-        {
-            const auto wanted = juce::jmax (target, 0.0);
-            auto eLow = mLow - wanted;
-            const auto eHigh = mHigh - wanted;
-
-            if (eLow * eHigh > 0.0)
-            {
-                newQ = std::abs (eHigh) >= std::abs (eLow) ? qLow : qHigh;
-            }
-            else
-            {
-                auto lo = qLow, hi = qHigh;
-                const auto tolerance = juce::jmax (wanted, 1.0) * 1e-11;
-                auto found = false;
-                newQ = vorla::defaultBandQ;
-
-                for (int evaluation = 0; evaluation < 54 && ! found; ++evaluation)
-                {
-                    const auto mid = (lo + hi) * 0.5f;
-                    const auto e = responseAt (n1, mid) - wanted;
-
-                    if (! std::isfinite (e))
-                    {
-                        newQ = vorla::defaultBandQ;
-                        found = true;
-                        break;
-                    }
-
-                    if (std::abs (e) <= tolerance || juce::jmax (lo, 1.0f) * 1e-7f >= hi - lo)
-                    {
-                        newQ = juce::jlimit (qLow, qHigh, mid);
-                        found = true;
-                        break;
-                    }
-
-                    if (e * eLow > 0.0)
-                    {
-                        lo = mid;
-                        eLow = e;
-                    }
-                    else
-                    {
-                        hi = mid;
-                    }
-                }
-
-                if (! found)
-                    newQ = juce::jlimit (qLow, qHigh, (lo + hi) * 0.5f);
-            }
-        }
-    }
-
-    q->beginChangeGesture();
-    setParameterPlainValue (q, newQ);
-    q->endChangeGesture();
+    if (corrected.has_value())
+        writeInGesture (q, *corrected);
 }
 
-//==============================================================================
-void EqGraphPanel::audioProcessorParameterChanged (juce::AudioProcessor* changed, int parameterIndex, float)
+bool EqGraphPanel::isStripSlopeParameter (juce::AudioProcessor* source, int parameterIndex) const
 {
-    if (changed != &processor)
-        return;
+    if (source != &processor)
+        return false;
 
     const auto id = parameterIdAt (processor, parameterIndex);
-    const char* bypassId = prefix == "clipBand" ? "clipBypass" : (prefix == "outBand" ? "outBypass" : "preBypass");
-
-    if (id.isNotEmpty() && (id.startsWith (prefix) || id == bypassId))
-        triggerAsyncUpdate();
+    return id.startsWith (prefix) && id.endsWith ("SlopeOrder");
 }
 
-void EqGraphPanel::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* changed, int parameterIndex)
+void EqGraphPanel::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* source, int parameterIndex)
 {
-    if (changed != &processor)
-        return;
-
-    const auto id = parameterIdAt (processor, parameterIndex);
-
-    if (id.startsWith (prefix) && id.endsWith ("SlopeOrder"))
+    if (isStripSlopeParameter (source, parameterIndex))
         ++openSlopeGestures;
 }
 
-void EqGraphPanel::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* changed, int parameterIndex)
+void EqGraphPanel::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* source, int parameterIndex)
 {
-    if (changed != &processor)
-        return;
-
-    const auto id = parameterIdAt (processor, parameterIndex);
-
-    if (! id.startsWith (prefix) || ! id.endsWith ("SlopeOrder"))
+    if (! isStripSlopeParameter (source, parameterIndex))
         return;
 
     auto open = openSlopeGestures.load();
@@ -270,10 +659,25 @@ void EqGraphPanel::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor
     }
 }
 
+void EqGraphPanel::audioProcessorParameterChanged (juce::AudioProcessor* source, int parameterIndex, float)
+{
+    if (source != &processor)
+        return;
+
+    const auto id = parameterIdAt (processor, parameterIndex);
+
+    if (id.isNotEmpty() && (id.startsWith (prefix) || id == stripBypassParameterId (prefix)))
+        triggerAsyncUpdate();
+}
+
 void EqGraphPanel::handleAsyncUpdate()
 {
-    updateBandWidgetVisibility();
-    resized();
+    if (widgetLayoutPending.exchange (false))
+    {
+        updateBandWidgetVisibility();
+        resized();
+    }
+
     refreshNoteText();
     refreshFreqText();
     refreshGainAndQText();

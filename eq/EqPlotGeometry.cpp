@@ -1,21 +1,8 @@
 #include "eq/EqPlotGeometry.h"
 
-#include <cmath>
+#include "editor/PlotRoutines.h"
 
-namespace
-{
-// Stand-in until the shared plot routines land.
-float fractionalIndexInSortedTable (const float* begin, const float* end, float v) noexcept
-{
-    const auto n = (int) (end - begin);
-    if (n < 2 || begin[0] >= v) return 0.0f;
-    if (v >= begin[n - 1]) return (float) (n - 1);
-    int lo = 0, hi = n - 1;
-    while (hi - lo > 1) { const int mid = (lo + hi) / 2; if (v >= begin[mid]) lo = mid; else hi = mid; }
-    const auto d = begin[hi] - begin[lo];
-    return (float) lo + (v - begin[lo]) / (d > 1e-12f ? d : 1e-12f);
-}
-} // namespace
+#include <cmath>
 
 namespace vorla
 {
