@@ -141,6 +141,9 @@ public:
     static constexpr int numBands = 8;
 
 private:
+    // Lets the tests reach the menu result handler and the node lookup.
+    friend struct EqGraphPanelTestAccess;
+
     // Control row handlers.
     void onTypeComboChange();
     void onTypeComboWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&);
