@@ -1,0 +1,100 @@
+#include "tests/eq/EqGraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorla::test;
+
+namespace
+{
+// Mouse events through the window's peer with explicit times, so that JUCE's
+// own click counting (multiple clicks, drags, long presses) decides what the
+// panel receives, as it does for a real mouse.
+class PeerMouse
+{
+public:
+    PeerMouse (juce::ComponentPeer& p, juce::int64 startMs) : peer (p), now (startMs) {}
+
+    void at (juce::int64 ms, juce::Point<float> position, bool buttonDown)
+    {
+        now = ms;
+        const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    }
+
+    juce::int64 now;
+
+private:
+    juce::ComponentPeer& peer;
+};
+
+class RecordingClicks : public juce::MouseListener
+{
+public:
+    std::vector<int> doubleClickCounts;
+    void mouseDoubleClick (const juce::MouseEvent& e) override { doubleClickCounts.push_back (e.getNumberOfClicks()); }
+};
+} // namespace
+
+class EqGraphClickSequence : public EqGraphFixture
+{
+};
+
+// A user double-clicks to add a node and, while JUCE still counts presses at
+// that spot as further clicks, grabs the new node and moves it a little. JUCE
+// then reports the release as a triple click and calls the double-click
+// handler again, which must not reset the band just dragged.
+TEST_F (EqGraphClickSequence, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
+{
+    ScopedDesktopWindow window (*panel);
+
+    if (! window.isOnDesktop() || panel->getPeer() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    RecordingClicks clicks;
+    panel->addMouseListener (&clicks, false);
+
+    const auto spot = plotPoint (0.5f, 0.5f);
+    PeerMouse mouse (*panel->getPeer(), juce::Time::currentTimeMillis());
+    const auto t0 = mouse.now + 1000;
+
+    mouse.at (t0, spot, false);
+    mouse.at (t0 + 10, spot, true);   // first click
+    mouse.at (t0 + 70, spot, false);
+    mouse.at (t0 + 190, spot, true);  // second click: the release adds a bell here
+    mouse.at (t0 + 250, spot, false);
+
+    ASSERT_EQ (value (0, "InUse"), 1.0f);
+    ASSERT_EQ ((int) value (0, "Type"), 0);
+    ASSERT_EQ (value (0, "GainDb"), 0.0f);
+
+    // Press on the new node at once and drag it 3 px up (less than JUCE's
+    // 4 px for a drag), released within 300 ms: a third click for JUCE.
+    HostParameterRecorder host (processor);
+    mouse.at (t0 + 420, spot, true);
+    mouse.at (t0 + 450, spot + juce::Point<float> (0.0f, -1.5f), true);
+    mouse.at (t0 + 470, spot + juce::Point<float> (0.0f, -3.0f), true);
+    mouse.at (t0 + 520, spot + juce::Point<float> (0.0f, -3.0f), false);
+
+    EXPECT_EQ (clicks.doubleClickCounts, (std::vector<int> { 2, 3 }));
+    const auto expectedGain = 3.0f * 24.0f / panel->getPlotArea().getHeight();
+    EXPECT_NEAR (value (0, "GainDb"), expectedGain, 0.011f);
+    EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { "preBand0FreqHz", "preBand0GainDb" }));
+
+    // A longer drag right after is no click at all for JUCE; it moves the node.
+    mouse.at (t0 + 600, spot + juce::Point<float> (0.0f, -3.0f), true);
+    mouse.at (t0 + 640, spot + juce::Point<float> (0.0f, -40.0f), true);
+    mouse.at (t0 + 680, spot + juce::Point<float> (0.0f, -40.0f), false);
+    EXPECT_NEAR (value (0, "GainDb"), 40.0f * 24.0f / panel->getPlotArea().getHeight(), 0.011f);
+
+    // A plain double-click on the node later still resets it.
+    mouse.at (t0 + 3000, spot + juce::Point<float> (0.0f, -40.0f), false);
+    mouse.at (t0 + 3010, spot + juce::Point<float> (0.0f, -40.0f), true);
+    mouse.at (t0 + 3060, spot + juce::Point<float> (0.0f, -40.0f), false);
+    mouse.at (t0 + 3180, spot + juce::Point<float> (0.0f, -40.0f), true);
+    mouse.at (t0 + 3230, spot + juce::Point<float> (0.0f, -40.0f), false);
+    EXPECT_EQ (value (0, "GainDb"), 0.0f);
+
+    panel->removeMouseListener (&clicks);
+}
