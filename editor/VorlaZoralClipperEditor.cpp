@@ -40,6 +40,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     juce::MouseEvent::setDoubleClickTimeout (280);
     setOpaque (true);
 
+    // Made before every view that reads its spectra; started once they exist.
+    analyzer = std::make_unique<AnalyzerWorker> (audioProcessor);
+
     configureKnobs();
     configureHeader();
     configureLabels();
@@ -100,7 +103,14 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     deltaAttachment = attachSlider (audioProcessor, "delta", *deltaKnob);
     bindOneDecimalText (*deltaKnob, floatParameter (audioProcessor, "delta"));
 
-    for (auto* panel : { eqTabStrip.get(), spectrumPanel.get(), scopePanel.get() })
+    // The large signal views; the analysis thread starts now and idles until
+    // the first tick that wants it.
+    spectrumPanel = std::make_unique<SpectrumPanel> (audioProcessor, analyzer.get());
+    scopePanel = std::make_unique<ScopePanel> (audioProcessor, *analyzer, audioProcessor.oscilloscopeWindowMsParam);
+    analyzer->startThread (juce::Thread::Priority::low);
+
+    for (juce::Component* panel : { eqTabStrip.get(), static_cast<juce::Component*> (spectrumPanel.get()),
+                                    static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             addAndMakeVisible (*panel);
 
@@ -334,7 +344,8 @@ void VorlaZoralClipperEditor::updateSignalViews()
     setAnalyzerEnabled (tick.analyzerEnabled, tick.analyzerEnabled);
 
     if (tick.repaintLargePanels)
-        for (auto* panel : { spectrumPanel.get(), scopePanel.get() })
+        for (juce::Component* panel : { static_cast<juce::Component*> (spectrumPanel.get()),
+                                        static_cast<juce::Component*> (scopePanel.get()) })
             if (panel != nullptr && panel->isVisible())
                 panel->repaint();
 
@@ -349,6 +360,8 @@ void VorlaZoralClipperEditor::setAnalyzerEnabled (bool enabled, bool wake)
     // and wakes it on a tick that enables it.
     if (analyzer == nullptr)
         return;
+
+    analyzer->analyzerEnabled.store (enabled);
 
     if (enabled && wake)
         analyzer->notify();
@@ -403,7 +416,8 @@ void VorlaZoralClipperEditor::applyShowScopes()
     if (auto* parameter = audioProcessor.showScopesParam)
         largeScopesShown = isOn (parameter);
 
-    for (auto* panel : { spectrumPanel.get(), scopePanel.get() })
+    for (juce::Component* panel : { static_cast<juce::Component*> (spectrumPanel.get()),
+                                    static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             panel->setVisible (largeScopesShown);
 
