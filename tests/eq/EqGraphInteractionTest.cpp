@@ -470,4 +470,15 @@ TEST_F (EqGraphInteraction, OutsideChangesMoveTheNodesAtTheNextRefresh)
         for (int x = 0; x < before.getWidth(); ++x)
             differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 100);
+
+    // A state the host restores moves the node back.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    automate (param (3, "GainDb"), -2.0f);
+    runMessageLoopFor (30);
+    EXPECT_EQ (panel->getGainEditor().getText(), "-2.00");
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    runMessageLoopFor (30);
+    EXPECT_EQ (panel->getGainEditor().getText(), "8.00");
+    EXPECT_NEAR (nodeOf (3).y, geometry().yOfDb (8.0f), 0.01f);
 }
