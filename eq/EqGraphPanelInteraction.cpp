@@ -24,6 +24,21 @@ constexpr int menuBypass = 1, menuReset = 2, menuDelete = 3, menuTypeBase = 300,
 const juce::String nodeTooltip ("Modifiers: Shift = fine, Ctrl = constrain frequency, Alt = constrain gain. "
                                 "Scroll to change Q or slope. Double-click resets the gain. Right-click for context menu.");
 
+// A band as it is added (in use, active) or deleted (not in use, bypassed):
+// 0 dB, the default Q, 6 dB/oct.
+EqBandSettings freshBandSettings (int type, float frequencyHz, bool inUse)
+{
+    EqBandSettings settings;
+    settings.type = type;
+    settings.freqHz = frequencyHz;
+    settings.gainDb = 0.0f;
+    settings.q = vorla::defaultBandQ;
+    settings.slopeIndex = 0;
+    settings.bypass = ! inUse;
+    settings.inUse = inUse;
+    return settings;
+}
+
 juce::String backdropTooltipTail (int mode)
 {
     if (mode <= 0)
@@ -480,25 +495,17 @@ void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float cli
     }
     else if (onNode && resultId == menuDelete)
     {
-        EqBandSettings defaults;
-        defaults.type = vorla::bandTypeBell;
-        defaults.freqHz = vorla::defaultBandFrequenciesHz[nodeBand];
-        defaults.gainDb = 0.0f;
-        defaults.q = vorla::defaultBandQ;
-        defaults.slopeIndex = 0;
-        defaults.bypass = true;
-        defaults.inUse = false;
+        const auto defaults = freshBandSettings (vorla::bandTypeBell, vorla::defaultBandFrequenciesHz[nodeBand], false);
         writeBandParameters (apvts, prefix, nodeBand, defaults);
 
         if (nodeBand == selectedBand || ! isBandInUse (selectedBand))
         {
             int first = 0;
 
-            for (int b = numBands - 1; b >= 0; --b)
-                if (isBandInUse (b))
-                    first = b;
+            while (first < numBands && ! isBandInUse (first))
+                ++first;
 
-            setSelectedBand (first);
+            setSelectedBand (first < numBands ? first : 0);
         }
     }
     else if (onNode && resultId >= menuTypeBase && resultId < menuTypeBase + 7)
@@ -521,14 +528,7 @@ void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float cli
         if (isStripBypassed() || band < 0)
             return;
 
-        EqBandSettings settings;
-        settings.type = resultId - menuAddBase;
-        settings.freqHz = clickedFrequencyHz;
-        settings.gainDb = 0.0f;
-        settings.q = vorla::defaultBandQ;
-        settings.slopeIndex = 0;
-        settings.bypass = false;
-        settings.inUse = true;
+        const auto settings = freshBandSettings (resultId - menuAddBase, clickedFrequencyHz, true);
         writeBandParameters (apvts, prefix, band, settings);
         setSelectedBand (band);
     }

@@ -151,12 +151,11 @@ void EqGraphPanel::paint (juce::Graphics& g)
     std::array<EqBandSnapshot, numBands> bands;
     readBandSnapshots (bands);
 
-    if (draggedBand < 0)
-    {
-        refreshNoteText();
-        refreshFreqText();
-        refreshGainAndQText();
-    }
+    // The row's texts are not refreshed here: a field that has just lost the
+    // focus commits its text by a posted message, and a repaint (which the
+    // focus change itself asks for) may come first and would overwrite the
+    // typed text. Every change of a band reaches the texts through the
+    // refresh after outside changes and the handlers that make it.
 
     const auto bypassed = isStripBypassed();
     const auto gridValues = vorla::plotGridValues (dbRange);

@@ -1,4 +1,5 @@
 #include "eq/EqCurveMath.h"
+#include "tests/engine/EqTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@ std::vector<float> logAxis (int n = 500)
     for (int i = 0; i < n; ++i)
         t.push_back (10.0f * std::pow (2400.0f, (float) i / (float) (n - 1)));
     return t;
-}
-
-EqBandSnapshot band (int type, float freq, float gain, float q = 0.70710677f, int slopeOrder = 1)
-{
-    EqBandSnapshot b;
-    b.type = type;
-    b.freqHz = freq;
-    b.gainDb = gain;
-    b.q = q;
-    b.slopeOrder = slopeOrder;
-    b.inUse = true;
-    return b;
 }
 
 double db (double m) { return 20.0 * std::log10 (m); }
@@ -48,8 +37,8 @@ TEST (EqCurveMath, BandMagnitudesOfTheSectionTypes)
     EXPECT_NEAR (vorla::bandMagnitudeForType (0, rate, 1000.0f, 6.0f, 100.0f, 1000.0),
                  vorla::bandMagnitudeForType (0, rate, 1000.0f, 6.0f, 40.0f, 1000.0), 1e-12);
     // A cut band's curve goes through its Butterworth cascade.
-    EXPECT_NEAR (db (vorla::bandCurveMagnitude (band (4, 1000.0f, 0.0f, 0.70710677f, 4), rate, 1000.0)), -3.01, 0.05);
-    EXPECT_LT (db (vorla::bandCurveMagnitude (band (4, 1000.0f, 0.0f, 0.70710677f, 4), rate, 250.0)), -46.0);
+    EXPECT_NEAR (db (vorla::bandCurveMagnitude (eqtest::band (4, 1000.0f, 0.0f, 0.70710677f, 4), rate, 1000.0)), -3.01, 0.05);
+    EXPECT_LT (db (vorla::bandCurveMagnitude (eqtest::band (4, 1000.0f, 0.0f, 0.70710677f, 4), rate, 250.0)), -46.0);
 }
 
 TEST (EqCurveMath, SlopeChangeKeepsTheLevelAtTheBandFrequency)
@@ -88,9 +77,9 @@ TEST (EqCurveMath, CacheComputesOnlyWhatChanged)
     const auto axis = logAxis();
     const vorla::EqPlotGeometry geometry ({ 8.0f, 2.0f, 600.0f, 200.0f }, axis, 12.0f);
     std::array<EqBandSnapshot, 8> bands {};
-    bands[0] = band (0, 100.0f, 6.0f);
-    bands[3] = band (4, 40.0f, 0.0f, 0.70710677f, 4);
-    bands[6] = band (2, 8000.0f, -4.0f);
+    bands[0] = eqtest::band (0, 100.0f, 6.0f);
+    bands[3] = eqtest::band (4, 40.0f, 0.0f, 0.70710677f, 4);
+    bands[6] = eqtest::band (2, 8000.0f, -4.0f);
 
     vorla::EqCurveCache cache;
     cache.update (geometry, 96000.0, bands);

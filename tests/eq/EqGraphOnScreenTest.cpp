@@ -36,7 +36,7 @@ public:
 };
 } // namespace
 
-class EqGraphClickSequence : public EqGraphFixture
+class EqGraphOnScreen : public EqGraphFixture
 {
 };
 
@@ -44,7 +44,7 @@ class EqGraphClickSequence : public EqGraphFixture
 // that spot as further clicks, grabs the new node and moves it a little. JUCE
 // then reports the release as a triple click and calls the double-click
 // handler again, which must not reset the band just dragged.
-TEST_F (EqGraphClickSequence, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
+TEST_F (EqGraphOnScreen, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
 {
     ScopedDesktopWindow window (*panel);
 
@@ -97,4 +97,31 @@ TEST_F (EqGraphClickSequence, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
     EXPECT_EQ (value (0, "GainDb"), 0.0f);
 
     panel->removeMouseListener (&clicks);
+}
+
+// A field that loses the focus commits its typed text by a posted message; a
+// repaint of the graph that comes first must not put the band's value back
+// into the field.
+TEST_F (EqGraphOnScreen, RepaintBeforeTheFocusLossCommitKeepsTheTypedText)
+{
+    ScopedDesktopWindow window (*panel);
+
+    if (! window.isOnDesktop())
+        GTEST_SKIP() << "no display";
+
+    setBand (0, 0, 1000.0f, 2.0f);
+    runMessageLoopFor (40);
+    auto& freq = panel->getFreqEditor();
+    freq.grabKeyboardFocus();
+    runMessageLoopFor (40);
+    ASSERT_TRUE (freq.hasKeyboardFocus (true));
+    freq.selectAll();
+    freq.insertTextAtCaret ("123"); // what typing leaves in the field
+
+    dismissEqTextEditFocus (*panel);
+    renderComponent (*panel); // a paint before the posted commit
+    runMessageLoopFor (40);
+
+    EXPECT_EQ (value (0, "FreqHz"), 123.0f);
+    EXPECT_EQ (freq.getText(), "123.00");
 }
