@@ -167,6 +167,9 @@ private:
     void paintNode (juce::Graphics&, int band, const EqBandSnapshot&, const vorla::EqPlotGeometry&, bool stripBypassed);
     void paintBadge (juce::Graphics&, int mode, const vorla::EqPlotGeometry&);
     int lowestFreeBand() const;
+    // Commits a focused text field of this panel at once and takes its focus,
+    // before a mouse edit changes the band or the selection.
+    void commitFocusedFieldNow();
     bool isStripSlopeParameter (juce::AudioProcessor*, int parameterIndex) const;
 
     //==============================================================================

@@ -136,7 +136,7 @@ void EqGraphPanel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    dismissEqTextEditFocus (*this);
+    commitFocusedFieldNow();
     setSelectedBand (band);
     refreshSelectedBandWidgets();
 
@@ -314,7 +314,7 @@ void EqGraphPanel::mouseDoubleClick (const juce::MouseEvent& e)
     if (e.getNumberOfClicks() != 2)
         return;
 
-    dismissEqTextEditFocus (*this);
+    commitFocusedFieldNow();
 
     const auto node = findNodeAt (e.position, vorla::nodeHitReachSquared);
 
@@ -359,7 +359,7 @@ void EqGraphPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if ((wheel.deltaX == 0.0f && wheel.deltaY == 0.0f) || ! geometry.containsRounded (e.getPosition()))
         return;
 
-    dismissEqTextEditFocus (*this);
+    commitFocusedFieldNow();
     const auto up = wheel.deltaY > 0.0f;
 
     if (geometry.isOverDbScale (e.position))
@@ -539,6 +539,48 @@ void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float cli
 
     refreshSelectedBandWidgets();
     repaint();
+}
+
+void EqGraphPanel::commitFocusedFieldNow()
+{
+    juce::TextEditor* field = nullptr;
+    std::function<void()> commit;
+
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr && field == nullptr;
+         c = c->getParentComponent())
+    {
+        if (c == &gainEditor)
+            field = &gainEditor, commit = [this] { commitGainText(); };
+        else if (c == &qEditor)
+            field = &qEditor, commit = [this] { commitQText(); };
+        else if (c == &freqEditor)
+            field = &freqEditor, commit = [this] { commitFreqText(); };
+        else if (c == &noteEditor)
+            field = &noteEditor, commit = [this] { commitNoteText(); };
+    }
+
+    if (field == nullptr)
+    {
+        dismissEqTextEditFocus (*this);
+        return;
+    }
+
+    // JUCE hands a lost focus to the field's handler by a posted message, so
+    // its commit would come after this edit had refreshed the field (losing
+    // the typed text) or moved the selection (writing it to another band).
+    // The commit runs here instead; the posted one is skipped, the handler
+    // coming back after it.
+    auto handler = std::move (field->onFocusLost);
+    field->onFocusLost = nullptr;
+    field->giveAwayKeyboardFocus();
+    commit();
+
+    juce::Component::SafePointer<juce::TextEditor> safeField (field);
+    juce::MessageManager::callAsync ([safeField, handler]
+                                     {
+                                         if (auto* f = safeField.getComponent())
+                                             f->onFocusLost = handler;
+                                     });
 }
 
 int EqGraphPanel::lowestFreeBand() const

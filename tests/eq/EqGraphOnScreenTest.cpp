@@ -125,3 +125,46 @@ TEST_F (EqGraphOnScreen, RepaintBeforeTheFocusLossCommitKeepsTheTypedText)
     EXPECT_EQ (value (0, "FreqHz"), 123.0f);
     EXPECT_EQ (freq.getText(), "123.00");
 }
+
+// Text typed into a field and not yet committed belongs to the band it was
+// typed for, even when the next press selects another band on the plot.
+TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
+{
+    ScopedDesktopWindow window (*panel);
+
+    if (! window.isOnDesktop())
+        GTEST_SKIP() << "no display";
+
+    setBand (0, 0, 500.0f, 2.0f);
+    setBand (3, 0, 4000.0f, -3.0f);
+    runMessageLoopFor (40);
+    auto& gain = panel->getGainEditor();
+    gain.grabKeyboardFocus();
+    runMessageLoopFor (40);
+    ASSERT_TRUE (gain.hasKeyboardFocus (true));
+    gain.selectAll();
+    gain.insertTextAtCaret ("7");
+
+    HostParameterRecorder host (processor);
+    const auto node = nodeOf (3);
+    press (node);
+    runMessageLoopFor (60);
+    release (node);
+    runMessageLoopFor (40);
+
+    EXPECT_EQ (value (0, "GainDb"), 7.0f);
+    EXPECT_EQ (value (3, "GainDb"), -3.0f);
+    EXPECT_EQ (panel->getSelectedBand(), 3);
+    EXPECT_EQ (gain.getText(), "-3.00");
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { "preBand0GainDb", "preBand3FreqHz", "preBand3GainDb" }))
+        << host.describe();
+
+    // The field commits on a later focus loss as before.
+    gain.grabKeyboardFocus();
+    runMessageLoopFor (40);
+    gain.selectAll();
+    gain.insertTextAtCaret ("1.5");
+    dismissEqTextEditFocus (*panel);
+    runMessageLoopFor (40);
+    EXPECT_EQ (value (3, "GainDb"), 1.5f);
+}
