@@ -29,20 +29,33 @@ juce::Colour dryColour() { return panelColour.interpolatedWith (juce::Colour (0x
 juce::Colour processedColour() { return panelColour.interpolatedWith (juce::Colour (0xffd05a52), 0.55f); }
 
 // The curve of one band (or the total) as a path through the column points.
+// Inside a level stretch (a band far from its frequency, or far below the
+// plot) a point between two of the same height is left out: the path draws
+// the same lines with far fewer points to rasterise.
 void buildCurvePath (juce::Path& path, const vorla::EqPlotGeometry& geometry, const std::vector<float>& columnX,
                      const std::vector<float>& levelsDb)
 {
     path.clear();
-    path.preallocateSpace ((int) columnX.size() * 3 + 8);
+    const auto n = columnX.size();
 
-    for (size_t i = 0; i < columnX.size(); ++i)
+    if (n == 0)
+        return;
+
+    path.preallocateSpace ((int) n * 3 + 8);
+    auto drawnY = geometry.yOfDb (levelsDb[0]);
+    path.startNewSubPath (columnX[0], drawnY);
+
+    for (size_t i = 1; i < n; ++i)
     {
-        const juce::Point<float> p { columnX[i], geometry.yOfDb (levelsDb[i]) };
+        const auto y = geometry.yOfDb (levelsDb[i]);
 
-        if (i == 0)
-            path.startNewSubPath (p);
-        else
-            path.lineTo (p);
+        // Left out only while this point and the next stay within 0.01 px of
+        // the last one drawn.
+        if (i + 1 < n && std::abs (y - drawnY) < 0.01f && std::abs (geometry.yOfDb (levelsDb[i + 1]) - drawnY) < 0.01f)
+            continue;
+
+        path.lineTo (columnX[i], y);
+        drawnY = y;
     }
 }
 
