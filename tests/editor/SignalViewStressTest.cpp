@@ -3,6 +3,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditorRenderer.h"
+#include "tests/support/HostAudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -18,66 +19,6 @@ using namespace vorla::test;
 
 namespace
 {
-// Runs blocks under the processor's callback lock, as a host's audio callback
-// does, so that a re-preparation on another thread never overlaps a block.
-class HostAudioThread
-{
-public:
-    explicit HostAudioThread (VorlaZoralClipperProcessor& p) : processor (p)
-    {
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~HostAudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    int blocksProcessed() const { return blocks.load(); }
-
-    // Waits (on the calling thread) until the audio thread has run `count` more blocks.
-    void waitForBlocks (int count) const
-    {
-        const int target = blocks.load() + count;
-
-        for (int i = 0; i < 20000 && blocks.load() < target; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop.load())
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto v = (float) (0.8 * std::sin (phase));
-                phase = std::fmod (phase + 2.0 * juce::MathConstants<double>::pi * 330.0 / 48000.0, 2.0 * juce::MathConstants<double>::pi);
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, 0.5f * v);
-            }
-
-            {
-                const juce::ScopedLock lock (processor.getCallbackLock());
-                processor.processBlock (buffer, midi);
-            }
-
-            ++blocks;
-            std::this_thread::yield();
-        }
-    }
-
-    VorlaZoralClipperProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
-
 // A host's re-preparation: under the callback lock, with the new rate told first.
 void prepareLikeAHost (VorlaZoralClipperProcessor& processor, double rate, int oversamplingIndex)
 {
@@ -93,8 +34,6 @@ TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
 {
     auto processor = std::make_unique<VorlaZoralClipperProcessor>();
     setPlainValue (*processor->parameterState.getParameter ("showScopes"), 1.0f);
-    prepareLikeAHost (*processor, 48000.0, 0);
-
     HostAudioThread audio (*processor);
     const double rates[] = { 44100.0, 48000.0, 96000.0, 88200.0 };
     bool published = false;
