@@ -1,10 +1,13 @@
 #include "eq/EqStripTextEditors.h"
 
 #include "eq/EqBandRoutines.h"
+#include "eq/EqFieldValues.h"
 #include "eq/EqGraphPanel.h"
 #include "eq/ValueEntry.h"
 
 #include <cmath>
+
+using namespace vorla::eqfield;
 
 namespace
 {
@@ -52,17 +55,6 @@ bool movedPastScrubThreshold (const juce::MouseEvent& e) noexcept
     return dx * dx + dy * dy >= scrubThresholdSquared;
 }
 
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
-float limitedToRange (const juce::RangedAudioParameter& parameter, float value)
-{
-    const auto& range = parameter.getNormalisableRange();
-    return value < range.start ? range.start : juce::jmin (range.end, value);
-}
-
 float noteNumberOf (float hz)
 {
     return 12.0f * std::log2 (juce::jmax (hz, 0.000001f) / 440.0f) + 69.0f;
@@ -77,13 +69,6 @@ float noteToLimitedHz (const juce::RangedAudioParameter& freq, float note)
     const auto hi = range.end;
     const auto limitedNote = juce::jlimit (noteNumberOf (lo), noteNumberOf (hi), note);
     return juce::jlimit (lo, hi, 440.0f * std::pow (2.0f, (limitedNote - 69.0f) / 12.0f));
-}
-
-void writeInGesture (juce::RangedAudioParameter& parameter, float plainValue)
-{
-    parameter.beginChangeGesture();
-    setParameterPlainValue (&parameter, plainValue);
-    parameter.endChangeGesture();
 }
 
 } // namespace
@@ -147,8 +132,7 @@ void VorlaEqStripNumericEditor::mouseDown (const juce::MouseEvent& e)
     }
     else
     {
-        const auto typed = getText().getFloatValue();
-        scrubStartValue = std::isfinite (typed) ? typed : plainValueOf (*parameter);
+        scrubStartValue = typedNumberOr (getText(), plainValueOf (*parameter));
     }
 
     clear();
