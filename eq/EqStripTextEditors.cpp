@@ -71,6 +71,98 @@ float noteToLimitedHz (const juce::RangedAudioParameter& freq, float note)
     return juce::jlimit (lo, hi, 440.0f * std::pow (2.0f, (limitedNote - 69.0f) / 12.0f));
 }
 
+// The scrub start of a press: false while the press has not yet moved 4 px;
+// at the threshold the field leaves typing and the scrub begins.
+bool scrubStartsOrGoesOn (const juce::MouseEvent& e, bool& scrubbing, bool& gestureOpen, EqGraphPanel& panel)
+{
+    if (scrubbing)
+        return true;
+
+    if (! movedPastScrubThreshold (e))
+        return false;
+
+    scrubbing = true;
+    dismissEqTextEditFocus (panel);
+    gestureOpen = false;
+    return true;
+}
+
+// One value of a scrub; the first one opens the scrub's gesture.
+void writeScrubValue (juce::RangedAudioParameter& parameter, float value, bool& gestureOpen)
+{
+    if (! gestureOpen)
+    {
+        parameter.beginChangeGesture();
+        gestureOpen = true;
+    }
+
+    setParameterPlainValue (&parameter, value);
+}
+
+// The press of the frequency or note field: true when it is a first left
+// click with a panel, which reads the scrub's start value and empties the field.
+bool startsFrequencyFieldPress (juce::TextEditor& field, const juce::MouseEvent& e, bool& pressed, bool& scrubbing,
+                                const EqGraphPanel* panel)
+{
+    pressed = false;
+
+    if (! isLeftButtonAlone (e.mods))
+    {
+        field.juce::TextEditor::mouseDown (e);
+        return false;
+    }
+
+    pressed = true;
+    scrubbing = false;
+    return e.getNumberOfClicks() < 2 && panel != nullptr;
+}
+
+// The release of the frequency or note field: true when it ends a scrub (its
+// gesture closed now); a click's release takes the keyboard focus instead.
+bool releaseEndsFrequencyScrub (juce::TextEditor& field, const juce::MouseEvent& e, bool& pressed, bool& scrubbing,
+                                bool& gestureOpen, EqGraphPanel* panel)
+{
+    if (! pressed)
+    {
+        field.juce::TextEditor::mouseUp (e);
+        return false;
+    }
+
+    pressed = false;
+
+    if (panel == nullptr)
+        return false;
+
+    if (scrubbing)
+    {
+        if (gestureOpen)
+            panel->endFreqScrubGesture (gestureOpen);
+
+        scrubbing = false;
+        return true;
+    }
+
+    if (e.getNumberOfClicks() < 2)
+        field.grabKeyboardFocus();
+
+    return false;
+}
+
+// The band's frequency parameter for a wheel step on the frequency or note
+// field, after the field has left typing; null when the event is the
+// field's own (no panel, no delta) or the parameter is missing.
+juce::RangedAudioParameter* frequencyForWheel (juce::TextEditor& field, const juce::MouseEvent& e,
+                                               const juce::MouseWheelDetails& wheel, EqGraphPanel* panel)
+{
+    if (panel == nullptr || (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f))
+    {
+        field.juce::TextEditor::mouseWheelMove (e, wheel);
+        return nullptr;
+    }
+
+    dismissEqTextEditFocus (*panel);
+    return panel->getSelectedBandParameter ("FreqHz");
+}
 } // namespace
 
 //==============================================================================
@@ -146,38 +238,25 @@ void VorlaEqStripNumericEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (! scrubbing)
-    {
-        if (! movedPastScrubThreshold (e))
-            return;
+    const auto wasScrubbing = scrubbing;
 
-        scrubbing = true;
+    if (! scrubStartsOrGoesOn (e, scrubbing, gestureOpen, *panel))
+        return;
+
+    if (! wasScrubbing)
         resetDeadlineMs = 0;
-        dismissEqTextEditFocus (*panel);
-        gestureOpen = false;
-    }
 
     if (kind == qKind && panel->isQHidden())
         return;
 
-    const auto k = e.mods.isShiftDown() ? 0.25f : 1.0f;
-    const auto perPixel = kind == qKind ? 0.025f : 0.08f;
-    const auto value = scrubStartValue + k * perPixel * (e.mouseDownPosition.y - e.position.y);
-
-    auto* parameter = panel->getSelectedBandParameter (kind == qKind ? "Q" : "GainDb");
-
-    if (parameter == nullptr)
-        return;
-
-    if (! gestureOpen)
+    if (auto* parameter = panel->getSelectedBandParameter (kind == qKind ? "Q" : "GainDb"))
     {
-        parameter->beginChangeGesture();
-        gestureOpen = true;
+        const auto k = e.mods.isShiftDown() ? 0.25f : 1.0f;
+        const auto perPixel = kind == qKind ? 0.025f : 0.08f;
+        writeScrubValue (*parameter, scrubStartValue + k * perPixel * (e.mouseDownPosition.y - e.position.y), gestureOpen);
+        panel->refreshGainAndQText();
+        panel->repaint();
     }
-
-    setParameterPlainValue (parameter, value);
-    panel->refreshGainAndQText();
-    panel->repaint();
 }
 
 void VorlaEqStripNumericEditor::mouseUp (const juce::MouseEvent& e)
@@ -240,18 +319,7 @@ VorlaEqFreqStripEditor::~VorlaEqFreqStripEditor()
 
 void VorlaEqFreqStripEditor::mouseDown (const juce::MouseEvent& e)
 {
-    pressed = false;
-
-    if (! isLeftButtonAlone (e.mods))
-    {
-        juce::TextEditor::mouseDown (e);
-        return;
-    }
-
-    pressed = true;
-    scrubbing = false;
-
-    if (e.getNumberOfClicks() >= 2 || panel == nullptr)
+    if (! startsFrequencyFieldPress (*this, e, pressed, scrubbing, panel))
         return;
 
     const auto typed = parseFrequencyText (getText());
@@ -274,63 +342,28 @@ void VorlaEqFreqStripEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (! scrubbing)
-    {
-        if (! movedPastScrubThreshold (e))
-            return;
-
-        scrubbing = true;
-        dismissEqTextEditFocus (*panel);
-        gestureOpen = false;
-    }
-
-    auto* freq = panel->getSelectedBandParameter ("FreqHz");
-
-    if (freq == nullptr)
+    if (! scrubStartsOrGoesOn (e, scrubbing, gestureOpen, *panel))
         return;
 
-    const auto perPixel = e.mods.isShiftDown() ? 0.55f : 2.2f;
-    const auto value = limitedToRange (*freq, scrubStartHz + perPixel * (e.mouseDownPosition.y - e.position.y));
-
-    if (! gestureOpen)
+    if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
     {
-        freq->beginChangeGesture();
-        gestureOpen = true;
+        const auto perPixel = e.mods.isShiftDown() ? 0.55f : 2.2f;
+        writeScrubValue (*freq, limitedToRange (*freq, scrubStartHz + perPixel * (e.mouseDownPosition.y - e.position.y)),
+                         gestureOpen);
+        setText (juce::String (plainValueOf (*freq), 2), juce::dontSendNotification);
+        panel->refreshNoteText();
+        panel->repaint();
     }
-
-    setParameterPlainValue (freq, value);
-    setText (juce::String (plainValueOf (*freq), 2), juce::dontSendNotification);
-    panel->refreshNoteText();
-    panel->repaint();
 }
 
 void VorlaEqFreqStripEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (! pressed)
+    if (releaseEndsFrequencyScrub (*this, e, pressed, scrubbing, gestureOpen, panel))
     {
-        juce::TextEditor::mouseUp (e);
-        return;
-    }
-
-    pressed = false;
-
-    if (panel == nullptr)
-        return;
-
-    if (scrubbing)
-    {
-        if (gestureOpen)
-            panel->endFreqScrubGesture (gestureOpen);
-
-        scrubbing = false;
         panel->refreshFreqText();
         panel->refreshNoteText();
         panel->repaint();
-        return;
     }
-
-    if (e.getNumberOfClicks() < 2)
-        grabKeyboardFocus();
 }
 
 void VorlaEqFreqStripEditor::mouseDoubleClick (const juce::MouseEvent&)
@@ -351,15 +384,7 @@ void VorlaEqFreqStripEditor::mouseDoubleClick (const juce::MouseEvent&)
 
 void VorlaEqFreqStripEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (panel == nullptr || (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f))
-    {
-        juce::TextEditor::mouseWheelMove (e, wheel);
-        return;
-    }
-
-    dismissEqTextEditFocus (*panel);
-
-    auto* freq = panel->getSelectedBandParameter ("FreqHz");
+    auto* freq = frequencyForWheel (*this, e, wheel, panel);
 
     if (freq == nullptr)
         return;
@@ -368,6 +393,8 @@ void VorlaEqFreqStripEditor::mouseWheelMove (const juce::MouseEvent& e, const ju
     const auto base = std::isfinite (typed) ? typed : plainValueOf (*freq);
     const auto s = smoothedWheelStep (e, wheel.isSmooth, 0.0076923077f, 0.5f, 40.0f, 0.3f);
 
+    // Larger steps towards the ends of the range, smaller ones at its
+    // logarithmic middle.
     const auto& range = freq->getNormalisableRange();
     auto w = 0.0f;
 
@@ -411,18 +438,7 @@ VorlaEqFreqNoteEditor::~VorlaEqFreqNoteEditor()
 
 void VorlaEqFreqNoteEditor::mouseDown (const juce::MouseEvent& e)
 {
-    pressed = false;
-
-    if (! isLeftButtonAlone (e.mods))
-    {
-        juce::TextEditor::mouseDown (e);
-        return;
-    }
-
-    pressed = true;
-    scrubbing = false;
-
-    if (e.getNumberOfClicks() >= 2 || panel == nullptr)
+    if (! startsFrequencyFieldPress (*this, e, pressed, scrubbing, panel))
         return;
 
     if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
@@ -450,61 +466,24 @@ void VorlaEqFreqNoteEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (! scrubbing)
-    {
-        if (! movedPastScrubThreshold (e))
-            return;
-
-        scrubbing = true;
-        dismissEqTextEditFocus (*panel);
-        gestureOpen = false;
-    }
-
-    auto* freq = panel->getSelectedBandParameter ("FreqHz");
-
-    if (freq == nullptr)
+    if (! scrubStartsOrGoesOn (e, scrubbing, gestureOpen, *panel))
         return;
 
-    const auto perPixel = e.mods.isShiftDown() ? 0.1125f : 0.45f;
-    const auto hz = noteToLimitedHz (*freq, scrubStartNote + perPixel * (e.mouseDownPosition.y - e.position.y));
-
-    if (! gestureOpen)
+    if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
     {
-        freq->beginChangeGesture();
-        gestureOpen = true;
+        const auto perPixel = e.mods.isShiftDown() ? 0.1125f : 0.45f;
+        writeScrubValue (*freq, noteToLimitedHz (*freq, scrubStartNote + perPixel * (e.mouseDownPosition.y - e.position.y)),
+                         gestureOpen);
+        setText (frequencyToNoteName (plainValueOf (*freq)), juce::dontSendNotification);
+        panel->refreshFreqText();
+        panel->repaint();
     }
-
-    setParameterPlainValue (freq, hz);
-    setText (frequencyToNoteName (plainValueOf (*freq)), juce::dontSendNotification);
-    panel->refreshFreqText();
-    panel->repaint();
 }
 
 void VorlaEqFreqNoteEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (! pressed)
-    {
-        juce::TextEditor::mouseUp (e);
-        return;
-    }
-
-    pressed = false;
-
-    if (panel == nullptr)
-        return;
-
-    if (scrubbing)
-    {
-        if (gestureOpen)
-            panel->endFreqScrubGesture (gestureOpen);
-
-        scrubbing = false;
+    if (releaseEndsFrequencyScrub (*this, e, pressed, scrubbing, gestureOpen, panel))
         panel->repaint();
-        return;
-    }
-
-    if (e.getNumberOfClicks() < 2)
-        grabKeyboardFocus();
 }
 
 void VorlaEqFreqNoteEditor::mouseDoubleClick (const juce::MouseEvent&)
@@ -517,15 +496,7 @@ void VorlaEqFreqNoteEditor::mouseDoubleClick (const juce::MouseEvent&)
 
 void VorlaEqFreqNoteEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (panel == nullptr || (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f))
-    {
-        juce::TextEditor::mouseWheelMove (e, wheel);
-        return;
-    }
-
-    dismissEqTextEditFocus (*panel);
-
-    auto* freq = panel->getSelectedBandParameter ("FreqHz");
+    auto* freq = frequencyForWheel (*this, e, wheel, panel);
 
     if (freq == nullptr)
         return;
