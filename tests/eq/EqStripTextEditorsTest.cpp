@@ -236,6 +236,14 @@ TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
 
     EXPECT_EQ (panel->getNoteEditor().getText(), "F#5");
 
+    // A field emptied by a click scrubs from the band's value.
+    setBand (0, vorla::bandTypeBell, 1000.0f, 3.0f, 1.5f, 0);
+    select (0);
+    click (panel->getGainEditor());
+    waitOutResetWindow();
+    scrub (panel->getGainEditor(), 25.0f);
+    EXPECT_NEAR (value (0, "GainDb"), 5.0f, 1e-3f);
+
     // A 3 px movement is a click, and a first-order pass band has no Q to scrub.
     setBand (0, vorla::bandTypeLowPass, 1000.0f, 0.0f, 1.5f, 0);
     select (0);
@@ -325,7 +333,10 @@ TEST_F (EqStripTextEditorsTest, WheelStepsWriteOneGestureEach)
     freq.mouseWheelMove (makeMouseEvent (freq), makeWheel (1.0f));
     EXPECT_EQ (value (0, "FreqHz"), 310.0f);
 
-    // Wheel up lowers the gain, wheel down raises it, within the step limits.
+    // Wheel up lowers the gain, wheel down raises it, within the step limits;
+    // a field emptied by a click steps from the band's value.
+    click (gain);
+    ASSERT_TRUE (gain.isEmpty());
     host.clear();
     gain.mouseWheelMove (makeMouseEvent (gain), makeWheel (1.0f));
     const auto lowered = value (0, "GainDb");
