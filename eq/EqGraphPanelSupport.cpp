@@ -35,11 +35,6 @@ bool copyPublishedSpectrum (AnalyzerWorker* analyzer, SpectrumSnapshot& out)
     return true;
 }
 
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
 float floatValueOr (const juce::RangedAudioParameter* parameter, float fallback)
 {
     return parameter != nullptr ? plainValueOf (*parameter) : fallback;
@@ -50,8 +45,7 @@ float limitedToFrequencyRange (const juce::RangedAudioParameter* parameter, floa
     if (parameter == nullptr)
         return juce::jlimit (1.0f, 96000.0f, frequencyHz);
 
-    const auto& range = parameter->getNormalisableRange();
-    return juce::jlimit (range.start, range.end, frequencyHz);
+    return eqfield::limitedToRange (*parameter, frequencyHz);
 }
 
 void beginGesture (juce::RangedAudioParameter* parameter)
@@ -68,12 +62,8 @@ void endGesture (juce::RangedAudioParameter* parameter)
 
 void writeInGesture (juce::RangedAudioParameter* parameter, float plainValue)
 {
-    if (parameter == nullptr)
-        return;
-
-    parameter->beginChangeGesture();
-    setParameterPlainValue (parameter, plainValue);
-    parameter->endChangeGesture();
+    if (parameter != nullptr)
+        eqfield::writeInGesture (*parameter, plainValue);
 }
 
 void writeChoiceInGesture (juce::RangedAudioParameter* parameter, int index)

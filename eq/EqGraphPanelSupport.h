@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "eq/EqFieldValues.h"
 #include "eq/EqPlotGeometry.h"
 
 class VorlaZoralClipperProcessor;
@@ -28,8 +29,8 @@ int backdropMode (const VorlaZoralClipperProcessor& processor);
 // has one. Returns false (and leaves `out` alone) without a worker or data.
 bool copyPublishedSpectrum (AnalyzerWorker* analyzer, SpectrumSnapshot& out);
 
-// The plain value of a parameter.
-float plainValueOf (const juce::RangedAudioParameter& parameter);
+using vorla::eqfield::plainValueOf;
+
 // The plain value, or the fallback for a missing parameter.
 float floatValueOr (const juce::RangedAudioParameter* parameter, float fallback);
 // A frequency limited to the parameter's range (1 Hz .. 96 kHz without one).
