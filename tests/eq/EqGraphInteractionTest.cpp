@@ -47,7 +47,7 @@ TEST_F (EqGraphInteraction, DoubleClickAddsTheLowestFreeBandTypedByPosition)
 
         panel->mouseDoubleClick (event (p, {}, 2));
 
-        EXPECT_EQ (host.events, singleWrites (band, { "Type", "FreqHz", "Bypass", "GainDb", "Q", "SlopeOrder", "InUse" }))
+        EXPECT_EQ (host.events(), singleWrites (band, { "Type", "FreqHz", "Bypass", "GainDb", "Q", "SlopeOrder", "InUse" }))
             << host.describe();
         EXPECT_EQ (panel->getSelectedBand(), band);
         EXPECT_EQ ((int) value (band, "Type"), c.type);
@@ -62,7 +62,7 @@ TEST_F (EqGraphInteraction, DoubleClickAddsTheLowestFreeBandTypedByPosition)
     // All eight in use: nothing is added, no menu item for adding either.
     HostParameterRecorder host (processor);
     panel->mouseDoubleClick (event (plotPoint (0.6f, 0.1f), {}, 2));
-    EXPECT_TRUE (host.events.empty()) << host.describe();
+    EXPECT_TRUE (host.events().empty()) << host.describe();
 }
 
 TEST_F (EqGraphInteraction, DoubleClickOnABypassedStripAddsNothing)
@@ -70,7 +70,7 @@ TEST_F (EqGraphInteraction, DoubleClickOnABypassedStripAddsNothing)
     automate (param ("preBypass"), 1.0f);
     HostParameterRecorder host (processor);
     panel->mouseDoubleClick (event (plotPoint (0.5f, 0.5f), {}, 2));
-    EXPECT_TRUE (host.events.empty()) << host.describe();
+    EXPECT_TRUE (host.events().empty()) << host.describe();
     EXPECT_EQ (value (0, "InUse"), 0.0f);
 }
 
@@ -117,7 +117,7 @@ TEST_F (EqGraphInteraction, DraggingABellNodeMovesFrequencyAndGainInTwoOpenGestu
                                         { bandId (2, "FreqHz"), "value" }, { bandId (2, "GainDb"), "value" },
                                         { bandId (2, "FreqHz"), "value" }, { bandId (2, "GainDb"), "value" },
                                         { bandId (2, "FreqHz"), "end" },   { bandId (2, "GainDb"), "end" } };
-    EXPECT_EQ (host.events, expected) << host.describe();
+    EXPECT_EQ (host.events(), expected) << host.describe();
 }
 
 TEST_F (EqGraphInteraction, DragModifiersSlowOrHoldTheAxes)
@@ -149,8 +149,8 @@ TEST_F (EqGraphInteraction, DragModifiersSlowOrHoldTheAxes)
         else
             EXPECT_NEAR (value (0, "FreqHz"), 1000.0f, 2.0f);
 
-        EXPECT_EQ (std::count_if (host.events.begin(), host.events.end(), [] (const Event& e) { return e.what == "value"; }) > 0,
-                   c.anything);
+        const auto events = host.events();
+        EXPECT_EQ (std::any_of (events.begin(), events.end(), [] (const Event& e) { return e.what == "value"; }), c.anything);
         EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
     }
 }
@@ -190,7 +190,7 @@ TEST_F (EqGraphInteraction, WheelOnANodeStepsQOrSlopeInAGesture)
     HostParameterRecorder host (processor);
     wheel (nodeOf (0) + juce::Point<float> (50.0f, 0.0f), -1.0f); // within 120 px: the node
     EXPECT_GT (value (0, "Q"), q0);
-    EXPECT_EQ (host.events, singleWrites (0, { "Q" })) << host.describe();
+    EXPECT_EQ (host.events(), singleWrites (0, { "Q" })) << host.describe();
 
     wheel (nodeOf (0), 1.0f);
     wheel (nodeOf (0), 1.0f);
@@ -207,7 +207,7 @@ TEST_F (EqGraphInteraction, WheelOnANodeStepsQOrSlopeInAGesture)
     // JUCE notifies the value before the listeners that run the correction
     // finish; either order of the slope's value and the nested Q gesture is
     // what a host would see, as long as the Q gesture lies inside the slope's.
-    auto events = host.events;
+    auto events = host.events();
     if (events.size() == 6 && events[1].id == bandId (1, "SlopeOrder"))
         std::rotate (events.begin() + 1, events.begin() + 2, events.begin() + 5);
     EXPECT_EQ (events, expected) << host.describe();
@@ -218,7 +218,7 @@ TEST_F (EqGraphInteraction, WheelOnANodeStepsQOrSlopeInAGesture)
     // Far from every node the wheel does nothing in "FFT" mode.
     host.clear();
     wheel (plotPoint (0.95f, 0.05f), 1.0f);
-    EXPECT_TRUE (host.events.empty()) << host.describe();
+    EXPECT_TRUE (host.events().empty()) << host.describe();
 }
 
 TEST_F (EqGraphInteraction, SlopeCorrectionOnlyForUserChanges)
@@ -286,7 +286,7 @@ TEST_F (EqGraphInteraction, DbScaleZoomsTheGainRange)
     wheel (scale, 1.0f);
     EXPECT_EQ (panel->getDbRange(), 2.0f);
 
-    EXPECT_TRUE (host.events.empty()) << host.describe(); // view state only
+    EXPECT_TRUE (host.events().empty()) << host.describe(); // view state only
 }
 
 TEST_F (EqGraphInteraction, ContextMenuActions)
@@ -339,7 +339,7 @@ TEST_F (EqGraphInteraction, ContextMenuActions)
     EqGraphPanelTestAccess::menuResult (*panel, 0, 6, 0.0f);
     EqGraphPanelTestAccess::menuResult (*panel, 2, -1, 0.0f);
     EqGraphPanelTestAccess::menuResult (*panel, 999, 6, 0.0f);
-    EXPECT_TRUE (host.events.empty()) << host.describe();
+    EXPECT_TRUE (host.events().empty()) << host.describe();
 
     // Deleting the last band in use selects band 0.
     for (const int b : { 0, 2, 6 })
@@ -420,13 +420,13 @@ TEST_F (EqGraphInteraction, ScopeZoomWritesWindowAndLevelOnceAtTheRelease)
     dragTo (p + juce::Point<float> (-45.0f, 45.0f));
     EXPECT_EQ (backdrop.windowSamples, 2 * window0);
     EXPECT_FLOAT_EQ (backdrop.manualInvPeak, 0.5f);
-    EXPECT_TRUE (host.events.empty());
+    EXPECT_TRUE (host.events().empty());
     release (p + juce::Point<float> (-45.0f, 45.0f));
 
     const std::vector<Event> expected { { "oscilloscopeWindowMs", "begin" },      { "oscilloscopeWindowMs", "value" },
                                         { "oscilloscopeWindowMs", "end" },        { "oscilloscopeManualInvPeak", "begin" },
                                         { "oscilloscopeManualInvPeak", "value" }, { "oscilloscopeManualInvPeak", "end" } };
-    EXPECT_EQ (host.events, expected) << host.describe();
+    EXPECT_EQ (host.events(), expected) << host.describe();
     EXPECT_NEAR (value ("oscilloscopeWindowMs"), 20.0f, 0.01f);
     EXPECT_NEAR (value ("oscilloscopeManualInvPeak"), 0.5f, 0.01f);
 

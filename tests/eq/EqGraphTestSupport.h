@@ -4,6 +4,7 @@
 #include "eq/EqBandRoutines.h"
 #include "eq/EqGraphPanel.h"
 #include "eq/EqGraphPanelSupport.h"
+#include "tests/eq/EqPanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,12 @@ struct EqGraphPanelTestAccess
 
 namespace vorla::test
 {
-// Records what a host sees of the processor's parameters, in order: one entry
-// per gesture begin, value change and gesture end, with the parameter id.
-class HostParameterRecorder : private juce::AudioProcessorListener
+// What a host records of the processor's parameters, as (id, what) pairs in
+// order, with checks of the gesture structure.
+class HostParameterRecorder : public HostGestureRecorder
 {
 public:
-    explicit HostParameterRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostParameterRecorder() override { processor.removeListener (this); }
+    using HostGestureRecorder::HostGestureRecorder;
 
     struct Event
     {
@@ -45,15 +45,19 @@ public:
         bool operator== (const Event& o) const { return id == o.id && what == o.what; }
     };
 
-    std::vector<Event> events;
-
-    void clear() { events.clear(); }
+    std::vector<Event> events() const
+    {
+        std::vector<Event> out;
+        for (const auto& e : all())
+            out.push_back ({ e.fromFirstOccurrenceOf (" ", false, false), e.upToFirstOccurrenceOf (" ", false, false) });
+        return out;
+    }
 
     // The ids in order of their gesture begins.
     std::vector<juce::String> gestureOrder() const
     {
         std::vector<juce::String> ids;
-        for (const auto& e : events)
+        for (const auto& e : events())
             if (e.what == "begin")
                 ids.push_back (e.id);
         return ids;
@@ -64,7 +68,7 @@ public:
     bool everyValueInsideItsGesture() const
     {
         std::map<juce::String, int> open;
-        for (const auto& e : events)
+        for (const auto& e : events())
         {
             if (e.what == "begin")
                 ++open[e.id];
@@ -79,29 +83,8 @@ public:
         return true;
     }
 
-    // The events as "id:what" text, for failure messages.
-    juce::String describe() const
-    {
-        juce::StringArray parts;
-        for (const auto& e : events)
-            parts.add (e.id + ":" + e.what);
-        return parts.joinIntoString (" ");
-    }
-
-private:
-    juce::String idOf (int index) const
-    {
-        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
-            return p->paramID;
-        return {};
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ idOf (index), "value" }); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ idOf (index), "begin" }); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ idOf (index), "end" }); }
-
-    juce::AudioProcessor& processor;
+    // The events as text, for failure messages.
+    juce::String describe() const { return juce::StringArray (all().data(), (int) all().size()).joinIntoString (", "); }
 };
 
 // A processor with one EQ graph ("preBand") sized like an editor's tab page.
