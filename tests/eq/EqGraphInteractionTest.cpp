@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vorla::test;
 using Event = HostParameterRecorder::Event;
 using M = juce::ModifierKeys;
@@ -481,4 +483,25 @@ TEST_F (EqGraphInteraction, OutsideChangesMoveTheNodesAtTheNextRefresh)
     runMessageLoopFor (30);
     EXPECT_EQ (panel->getGainEditor().getText(), "8.00");
     EXPECT_NEAR (nodeOf (3).y, geometry().yOfDb (8.0f), 0.01f);
+}
+
+TEST_F (EqGraphInteraction, SlopeAutomationFromAHostThreadReachesTheRowOnTheMessageThread)
+{
+    setBand (1, 4, 500.0f, 0.0f, 1.3f, 2);
+    panel->setSelectedBand (1);
+    panel->refreshSelectedBandWidgets();
+    ASSERT_TRUE (panel->getQEditor().isVisible());
+
+    std::thread host ([this] { automate (param (1, "SlopeOrder"), 0.0f); });
+    host.join();
+    runMessageLoopFor (40);
+
+    EXPECT_FALSE (panel->getQEditor().isVisible()); // no Q at 6 dB/oct
+    EXPECT_EQ (value (1, "Q"), 1.3f);                 // automation corrects no Q
+
+    std::thread back ([this] { automate (param (1, "SlopeOrder"), 5.0f); });
+    back.join();
+    runMessageLoopFor (40);
+    EXPECT_TRUE (panel->getQEditor().isVisible());
+    EXPECT_EQ (value (1, "Q"), 1.3f);
 }
