@@ -27,8 +27,11 @@ struct Setup
 };
 } // namespace
 
-class EqCurveMatchesBank : public EqGraphFixture,
-                           public ::testing::WithParamInterface<Setup>
+// The parameter interface comes first: the fixture holds a whole processor,
+// which would put it further from the object's start than UBSan's vptr check
+// accepts.
+class EqCurveMatchesBank : public ::testing::WithParamInterface<Setup>,
+                           public EqGraphFixture
 {
 };
 
@@ -105,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P (
                 { { 0, 4, 30.0f, 0.0f, 0.70710677f, 1 }, { 1, 1, 100.0f, 3.0f, 0.7f, 0 }, { 2, 0, 400.0f, -5.0f, 3.0f, 0 },
                   { 3, 5, 1500.0f, 0.0f, 6.0f, 0 }, { 4, 6, 3000.0f, 4.0f, 0.5f, 0 }, { 5, 0, 6000.0f, 2.0f, 1.0f, 0 },
                   { 6, 2, 10000.0f, -3.0f, 0.7f, 0 }, { 7, 3, 18000.0f, 0.0f, 0.70710677f, 5 } } }),
-    [] (const auto& info)
+    [] (const auto& testCase)
     {
-        return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789").toStdString();
+        return juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789").toStdString();
     });
