@@ -5,11 +5,12 @@
 #include "editor/EditorValueText.h"
 #include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "update/MakerWebServer.h"
+#include "update/UpdateCheckSettings.h"
+#include "update/VorlaRemoteVersion.h"
 
 namespace
 {
-constexpr const char* makerWebHost = "kestoaudio.com";
-
 juce::AudioParameterFloat* floatParameter (VorlaZoralClipperProcessor& processor, const char* id)
 {
     return dynamic_cast<juce::AudioParameterFloat*> (processor.parameterState.getParameter (id));
@@ -187,6 +188,8 @@ void VorlaZoralClipperEditor::configureHeader()
     bylineLabel.setFont (juce::Font (11.5f));
     bylineLabel.setJustificationType (juce::Justification::centredLeft);
 
+    configureBrandChilli();
+
     if (brandChilli != nullptr)
         addAndMakeVisible (*brandChilli);
 
@@ -195,14 +198,28 @@ void VorlaZoralClipperEditor::configureHeader()
 
     updatePill.setComponentID (VorlaLookAndFeel::updatePillComponentId);
     updatePill.setButtonText ("Update available");
-    updatePill.setTooltip (juce::String ("Open the Vorla's Zoral download page (") + makerWebHost + ").");
+    updatePill.setTooltip (juce::String ("Open the Vorla's Zoral download page (") + vorla::makerWebHost + ").");
     updatePill.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     updatePill.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
     updatePill.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffd60a));
     updatePill.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffd60a));
     updatePill.onClick = [] { productPageUrl().launchInDefaultBrowser(); };
     addChildComponent (updatePill);
-    updatePill.setVisible (false);
+
+    bool cachedNewer = false;
+
+    try
+    {
+        cachedNewer = vorla::cachedUpdateAvailable();
+    }
+    catch (...)
+    {
+    }
+
+    updatePill.setVisible (cachedNewer);
+
+    launchUpdateCheck = [] (std::function<void (bool)> onResult)
+    { return VorlaRemoteVersion::checkForUpdateAsync (std::move (onResult)); };
 }
 
 void VorlaZoralClipperEditor::configureLabels()
@@ -254,6 +271,7 @@ void VorlaZoralClipperEditor::configureModeButton (VorlaModeCycleButton& button,
 //==============================================================================
 void VorlaZoralClipperEditor::timerCallback()
 {
+    startUpdateCheckWhenShown();
     updateMeters();
     audioProcessor.editorActive.store (true);
     updateLevelChangeOverlay();
@@ -435,7 +453,7 @@ void VorlaZoralClipperEditor::setUpdatePillVisible (bool shouldBeVisible)
 
 juce::URL VorlaZoralClipperEditor::productPageUrl()
 {
-    return juce::URL (juce::String ("https://") + makerWebHost + "/vorlas-zoral");
+    return vorla::productPageUrl();
 }
 
 void VorlaZoralClipperEditor::mouseDown (const juce::MouseEvent& e)
