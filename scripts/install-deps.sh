@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth lv2-dev sordi
+    util-linux iproute2
     fonts-dejavu-core
 )
 
