@@ -1,8 +1,10 @@
 #include "update/VorlaRemoteVersion.h"
 
-#include "update/ModuleKeepAlive.h"
+#include "update/ModuleReference.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace vorla
 {
@@ -34,14 +36,70 @@ juce::String trimmedMember (const juce::var& object, const char* name)
     return object.getProperty (name, {}).toString().trim();
 }
 
+// A number member as an integer: fractions cut off, values beyond the 32-bit
+// range held at its ends, a missing member 0.
 int integerMember (const juce::var& object, const char* name)
 {
-    return static_cast<int> (object.getProperty (name, 0));
+    const auto value = object.getProperty (name, 0);
+
+    if (value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+
+        if (! std::isfinite (number))
+            return 0;
+
+        return static_cast<int> (juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                               (double) std::numeric_limits<int>::max(), number));
+    }
+
+    return static_cast<int> (value);
+}
+
+// The framework's JSON reader descends once per nested array or object; a feed
+// is two levels deep, and anything much deeper is refused before it is read.
+bool nestsAtMost (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
 }
 } // namespace
 
 bool feedAnnouncesNewerVersion (const juce::String& feedText)
 {
+    if (! nestsAtMost (feedText, 32))
+        return false;
+
     const auto feed = juce::JSON::parse (feedText);
 
     if (! feed.isObject())

@@ -5,6 +5,7 @@
 #include "update/VorlaRemoteVersion.h"
 
 #include <climits>
+#include <thread>
 
 using vorla::VersionTriple;
 
@@ -113,6 +114,9 @@ TEST (VersionFeed, BlankMembersFallBackInOrderAndAnythingElseIsNotNewer)
         { R"({"vorlas_zoral_version_linux": 2})", true },
         { R"({"vorlas_zoral": {"major": "3"}})", true },
         { R"({"vorlas_zoral": "2.0.0"})", false },
+        { R"({"vorlas_zoral": {"major": 1e20}})", true },
+        { R"({"vorlas_zoral": {"major": -1e300, "minor": 99}})", false },
+        { R"({"vorlas_zoral": {"major": 1.9, "minor": 0, "linux": 56.7}})", true },
         { R"({"vorlas_zoral": {}})", false },
         { R"({"other": "9.9.9"})", false },
         { R"({})", false },
@@ -125,6 +129,28 @@ TEST (VersionFeed, BlankMembersFallBackInOrderAndAnythingElseIsNotNewer)
 
     for (const auto& c : cases)
         EXPECT_EQ (vorla::feedAnnouncesNewerVersion (c.feed), c.newer) << c.feed;
+}
+
+TEST (VersionFeed, DeepNestingIsRefusedBeforeItIsRead)
+{
+    // As deep as a body within the size limit can nest.
+    const auto deep = std::string (16000, '[') + std::string (16000, ']');
+    const auto deepInObject = R"({"vorlas_zoral_version": "9.9.9", "x": )" + deep + "}";
+
+    // Run on a thread of the size the worker gets, as the request would.
+    bool newerDeep = true, newerDeepInObject = true;
+    std::thread reader ([&]
+                        {
+                            newerDeep = vorla::feedAnnouncesNewerVersion (deep);
+                            newerDeepInObject = vorla::feedAnnouncesNewerVersion (deepInObject);
+                        });
+    reader.join();
+
+    EXPECT_FALSE (newerDeep);
+    EXPECT_FALSE (newerDeepInObject);
+
+    // Brackets inside strings do not count.
+    EXPECT_TRUE (vorla::feedAnnouncesNewerVersion (R"({"note": "[[[[{{{{\"[[[[", "vorlas_zoral_version": "1.0.56"})"));
 }
 
 TEST (MakerWebServer, OneHostNameForTheFeedTheProductPageAndTheTexts)

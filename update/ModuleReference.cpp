@@ -1,4 +1,4 @@
-#include "update/ModuleKeepAlive.h"
+#include "update/ModuleReference.h"
 
 #include <dlfcn.h>
 #include <utility>
