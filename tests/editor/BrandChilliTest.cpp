@@ -255,6 +255,9 @@ TEST_F (BrandMenu, ALeftClickOnTheChilliOpensTheMenuAtTheChilli)
     EXPECT_TRUE (menu->isVisible());
     EXPECT_LE (std::abs (menu->getY() - editor.brandChilli->getBottom()), 60);
 
+    runMessageLoopFor (50);
+    renderToPng (editor, "editor-brand-menu");
+
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoopFor (50);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
