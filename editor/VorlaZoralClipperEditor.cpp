@@ -5,6 +5,7 @@
 #include "editor/EditorValueText.h"
 #include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqStripTextEditors.h"
 #include "update/MakerWebServer.h"
 #include "update/UpdateCheckSettings.h"
 #include "update/VorlaRemoteVersion.h"
@@ -466,7 +467,12 @@ void VorlaZoralClipperEditor::mouseDown (const juce::MouseEvent& e)
     if (pressed == nullptr || ! isParentOf (pressed))
         return;
 
-    // A press on any child outside the EQ strip's text editors is where those
-    // editors give up the keyboard focus and commit their text; they hook in
-    // here together with the tab strip.
+    // A press anywhere outside the EQ strip's text fields makes a focused
+    // field give up the keyboard focus and so commit its text; a press on a
+    // field leaves the field to handle it.
+    for (auto* c = pressed; c != nullptr; c = c->getParentComponent())
+        if (isEqStripTextEditor (c))
+            return;
+
+    dismissEqTextEditFocus (*this);
 }
