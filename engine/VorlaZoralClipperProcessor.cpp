@@ -9,12 +9,25 @@ int choiceIndexOf (const juce::RangedAudioParameter& parameter)
 
 namespace
 {
-// The processor whose op-amp pair this thread is writing, if any: the listener
-// calls those writes cause are the processor's own and start no mirror.
-thread_local const VorlaZoralClipperProcessor* opampPairWriter = nullptr;
-
 constexpr int opampMirrorPollMs = 40;
 } // namespace
+
+// Marks the calling thread as the one writing the op-amp pair for the scope:
+// the listener calls these writes cause start no mirror. The writers are
+// serialised by opampMirrorLock (the constructor has no other thread yet).
+class VorlaZoralClipperProcessor::OwnOpampWrite
+{
+public:
+    explicit OwnOpampWrite (VorlaZoralClipperProcessor& p) : processor (p)
+    {
+        processor.opampPairWriterThread.store (juce::Thread::getCurrentThreadId());
+    }
+
+    ~OwnOpampWrite() { processor.opampPairWriterThread.store (nullptr); }
+
+private:
+    VorlaZoralClipperProcessor& processor;
+};
 
 VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -112,7 +125,8 @@ void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameter
     // thread (the audio thread for host automation): writing the other
     // parameter here could take the two parameters' locks in the opposite
     // order to another thread changing that one. Only note the change.
-    if (opampPairWriter == this || opampModeParam == nullptr || opampBypassParam == nullptr)
+    if (opampPairWriterThread.load() == juce::Thread::getCurrentThreadId() || opampModeParam == nullptr
+        || opampBypassParam == nullptr)
         return;
 
     if (parameterID == "opampMode")
@@ -168,7 +182,7 @@ int VorlaZoralClipperProcessor::effectiveOpampMode() const noexcept
 
 void VorlaZoralClipperProcessor::writeOpampPair (vorla::OpampPair pair)
 {
-    const juce::ScopedValueSetter<const VorlaZoralClipperProcessor*> ownWrite (opampPairWriter, this);
+    const OwnOpampWrite ownWrite (*this);
     const auto current = currentOpampPair();
 
     if (pair.mode != current.mode)
@@ -202,7 +216,7 @@ void VorlaZoralClipperProcessor::settleOpampBypassFromMode()
     opampMirrorPending.store (false);
     opampBypassChangedLast.store (false);
 
-    const juce::ScopedValueSetter<const VorlaZoralClipperProcessor*> ownWrite (opampPairWriter, this);
+    const OwnOpampWrite ownWrite (*this);
     opampBypassParam->setValueNotifyingHost (vorla::afterModeChange (currentOpampPair()).bypass ? 1.0f : 0.0f);
 }
 

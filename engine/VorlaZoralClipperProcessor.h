@@ -242,6 +242,9 @@ private:
     // and a restore on any thread); always taken before any parameter's lock,
     // never inside a listener call.
     juce::CriticalSection opampMirrorLock;
+    // The thread writing the pair, if any (see OwnOpampWrite).
+    std::atomic<juce::Thread::ThreadID> opampPairWriterThread { nullptr };
+    class OwnOpampWrite;
     OpampMirror opampMirror { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaZoralClipperProcessor)
