@@ -6,6 +6,7 @@
 #include "editor/ModeButton.h"
 #include "editor/StereoIoMeterStrip.h"
 #include "editor/VorlaLookAndFeel.h"
+#include "eq/VorlaEqTabStrip.h"
 
 #include <array>
 #include <memory>
@@ -96,7 +97,7 @@ public:
 
     // The EQ tab strip, the large spectrum and scope panels and the analysis
     // thread; each may be absent, and every use skips a missing one.
-    std::unique_ptr<juce::Component> eqTabStrip;
+    std::unique_ptr<VorlaEqTabStrip> eqTabStrip;
     std::unique_ptr<juce::Component> spectrumPanel;
     std::unique_ptr<juce::Component> scopePanel;
     std::unique_ptr<juce::Thread> analyzer;
@@ -119,6 +120,7 @@ private:
     void updateSignalViews();
     void setAnalyzerEnabled (bool enabled, bool wake);
     juce::Component* currentEqTabContent() const;
+    static bool showsEqGraph (juce::Component& tabContent);
 
     void resizeForFlags();
     int scopeDisplayModeIndex() const;
