@@ -5,7 +5,8 @@
 #include "editor/EditorValueText.h"
 #include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
-#include "eq/SaturationPadPanel.h"
+#include "eq/EqGraphPanel.h"
+#include "eq/EqStripTextEditors.h"
 
 namespace
 {
@@ -368,7 +369,7 @@ juce::Component* VorlaZoralClipperEditor::currentEqTabContent() const
 
 bool VorlaZoralClipperEditor::showsEqGraph (juce::Component& content)
 {
-    return dynamic_cast<SaturationPadPanel*> (&content) == nullptr;
+    return dynamic_cast<EqGraphPanel*> (&content) != nullptr;
 }
 
 int VorlaZoralClipperEditor::scopeDisplayModeIndex() const
@@ -458,7 +459,12 @@ void VorlaZoralClipperEditor::mouseDown (const juce::MouseEvent& e)
     if (pressed == nullptr || ! isParentOf (pressed))
         return;
 
-    // A press on any child outside the EQ strip's text editors is where those
-    // editors give up the keyboard focus and commit their text; they hook in
-    // here together with the tab strip.
+    // A press anywhere outside the EQ strip's text fields makes a focused
+    // field give up the keyboard focus and so commit its text; a press on a
+    // field leaves the field to handle it.
+    for (auto* c = pressed; c != nullptr; c = c->getParentComponent())
+        if (isEqStripTextEditor (c))
+            return;
+
+    dismissEqTextEditFocus (*this);
 }

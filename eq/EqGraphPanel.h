@@ -105,6 +105,8 @@ public:
     int getBandType (int band) const;
     bool isBandInUse (int band) const;
     bool isStripBypassed() const;
+    // The selected band is a low-pass or high-pass band at 6 dB/oct, which has no Q.
+    bool isQHidden() const;
 
     // Routines behind the numeric text fields (kind 0 gain, 1 Q).
     void resetNumericValue (int kind);
@@ -151,8 +153,6 @@ private:
     void commitNumericText (int kind);
     static void dropEditorFocusOnReturn (juce::TextEditor& editor);
 
-    bool isQHidden() const;
-
     // Plot routines (painting and mouse handling).
     void initBackdropWindowSamples();
     int findNodeAt (juce::Point<float> position, float maxSquaredDistance) const;
@@ -181,6 +181,8 @@ private:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> slopeAttachment;
+    // The band the two attachments are bound to (-1 none).
+    int attachedBand = -1;
 
     std::array<int, numBands> slopeIndexCache {};
     std::atomic<int> openSlopeGestures { 0 };

@@ -5,6 +5,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
+#include "eq/EqGraphPanel.h"
 #include "eq/SaturationPadPanel.h"
 
 namespace
@@ -54,18 +55,6 @@ void writePlainInGesture (juce::RangedAudioParameter* p, float plainValue)
     p->endChangeGesture();
 }
 
-// Stands in for an EQ strip's graph.
-class EqPagePlaceholder : public juce::Component
-{
-public:
-    explicit EqPagePlaceholder (const juce::String& prefix) { setComponentID (prefix); }
-};
-
-juce::Component* makeEqPage (juce::AudioProcessorValueTreeState&, VorlaZoralClipperProcessor&, const char* prefix,
-                             EqScopeBackdropState*, AnalyzerWorker*)
-{
-    return new EqPagePlaceholder (prefix);
-}
 } // namespace
 
 VorlaEqTabStrip::VorlaEqTabStrip (VorlaZoralClipperProcessor& p, AnalyzerWorker* analyzerToUse)
@@ -81,8 +70,9 @@ VorlaEqTabStrip::VorlaEqTabStrip (VorlaZoralClipperProcessor& p, AnalyzerWorker*
 
     for (const auto& spec : tabSpecs)
     {
-        auto* content = spec.bandPrefix != nullptr ? makeEqPage (tree, processor, spec.bandPrefix, &backdrop, analyzer)
-                                                   : new SaturationPadPanel (tree);
+        auto* content = spec.bandPrefix != nullptr
+                            ? static_cast<juce::Component*> (new EqGraphPanel (tree, processor, spec.bandPrefix, &backdrop, analyzer))
+                            : static_cast<juce::Component*> (new SaturationPadPanel (tree));
         addTab (spec.name, tabColour, content, true);
     }
 
@@ -294,6 +284,29 @@ void VorlaEqTabStrip::resetStripOrPad (int menuResult, int tabIndex)
             settings.bypass = true;
             settings.inUse = false;
             writeBandParameters (tree, spec.bandPrefix, band, settings);
+        }
+
+        // The graph's selection moves to a band in use, band 0 when none is.
+        if (auto* graph = dynamic_cast<EqGraphPanel*> (getTabContentComponent (tabIndex)))
+        {
+            if (! graph->isBandInUse (graph->getSelectedBand()))
+            {
+                int firstInUse = 0;
+
+                for (int band = 0; band < EqGraphPanel::numBands; ++band)
+                {
+                    if (graph->isBandInUse (band))
+                    {
+                        firstInUse = band;
+                        break;
+                    }
+                }
+
+                graph->setSelectedBand (firstInUse);
+            }
+
+            graph->refreshSelectedBandWidgets();
+            graph->repaint();
         }
     }
     else

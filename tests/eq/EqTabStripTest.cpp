@@ -285,13 +285,29 @@ TEST_F (EqTabStripTest, RightClickOnATabOpensItsMenu)
     ASSERT_NE (strip->getPeer(), nullptr);
     host.take();
 
-    strip->toFront (true);
-    runMessageLoopFor (50);
+    // A popup menu closes at once while the process has no active window.
+    const auto bringToFront = [&strip]
+    {
+        strip->toFront (true);
+
+        for (int i = 0; i < 100 && ! juce::Process::isForegroundProcess(); ++i)
+            runMessageLoopFor (20);
+
+        return juce::Process::isForegroundProcess();
+    };
+
+    const auto waitForMenu = []
+    {
+        for (int i = 0; i < 50 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; ++i)
+            runMessageLoopFor (20);
+    };
+
+    ASSERT_TRUE (bringToFront());
     PeerInput input (*strip);
     auto& outputTab = *strip->getTabbedButtonBar().getTabButton (2);
     input.click (outputTab, outputTab.getLocalBounds().getCentre().toFloat(),
                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    runMessageLoopFor (50);
+    waitForMenu();
 
     // The menu is up; closing it changes nothing, not even the tab.
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
@@ -300,9 +316,10 @@ TEST_F (EqTabStripTest, RightClickOnATabOpensItsMenu)
     EXPECT_EQ (host.take(), Events {});
 
     // Again, and "Bypass" chosen with the keys.
+    ASSERT_TRUE (bringToFront());
     input.click (outputTab, outputTab.getLocalBounds().getCentre().toFloat(),
                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    runMessageLoopFor (50);
+    waitForMenu();
 
     auto* menuWindow = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (menuWindow, nullptr);
