@@ -30,6 +30,16 @@ protected:
         return strip;
     }
 
+    // Puts the strip in a window of its own, so input arrives through its
+    // peer, and forgets what the host heard so far.
+    std::unique_ptr<ScopedDesktopWindow> openWindow (VorlaEqTabStrip& strip)
+    {
+        auto window = std::make_unique<ScopedDesktopWindow> (strip);
+        runMessageLoopFor (50);
+        host.take();
+        return window;
+    }
+
     VorlaZoralClipperProcessor processor;
     HostEventRecorder host { processor };
 };
@@ -62,10 +72,8 @@ TEST_F (EqTabStripTest, ClickingATabWritesTheParameterInOneGesture)
         GTEST_SKIP() << "needs an X display";
 
     auto strip = makeStrip();
-    ScopedDesktopWindow window (*strip);
-    runMessageLoopFor (50);
+    const auto window = openWindow (*strip);
     ASSERT_NE (strip->getPeer(), nullptr);
-    host.take();
 
     PeerInput input (*strip);
     auto& deltaTab = *strip->getTabbedButtonBar().getTabButton (1);
@@ -280,10 +288,8 @@ TEST_F (EqTabStripTest, RightClickOnATabOpensItsMenu)
         GTEST_SKIP() << "needs an X display";
 
     auto strip = makeStrip();
-    ScopedDesktopWindow window (*strip);
-    runMessageLoopFor (50);
+    const auto window = openWindow (*strip);
     ASSERT_NE (strip->getPeer(), nullptr);
-    host.take();
 
     // A popup menu closes at once while the process has no active window.
     const auto bringToFront = [&strip]
