@@ -63,7 +63,6 @@ VorlaEqTabStrip::VorlaEqTabStrip (VorlaZoralClipperProcessor& p, AnalyzerWorker*
       analyzer (analyzerToUse)
 {
     safeThis = this;
-    setComponentID (componentId);
 
     auto& tree = processor.parameterState;
     const auto tabColour = vorla::colours::panel.withAlpha (0.4f);

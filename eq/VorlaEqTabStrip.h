@@ -52,7 +52,6 @@ public:
     static constexpr int saturationTab = 3;
     static constexpr int bypassMenuItem = 701;
     static constexpr int resetMenuItem = 702;
-    static constexpr const char* componentId = "vorla_eq_tab_strip";
 
 private:
     void selectTabFromParameter (int index);
