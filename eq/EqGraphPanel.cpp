@@ -2,7 +2,10 @@
 
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
+#include "eq/EqFieldValues.h"
 #include "eq/ValueEntry.h"
+
+using vorla::eqfield::plainValueOf;
 
 namespace
 {
@@ -36,11 +39,6 @@ bool isPassType (int type) noexcept
 bool typeHasGain (int type) noexcept
 {
     return type >= 0 && type < numTypes;
-}
-
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
 }
 
 bool hasKeyboardFocusWithin (juce::Component& component)
@@ -421,9 +419,7 @@ void EqGraphPanel::onTypeComboWheel (const juce::MouseEvent&, const juce::MouseW
     if (next == current)
         return;
 
-    type->beginChangeGesture();
-    type->setValueNotifyingHost (type->getNormalisableRange().convertTo0to1 ((float) next));
-    type->endChangeGesture();
+    vorla::eqfield::writeInGesture (*type, (float) next);
 
     refreshSelectedBandWidgets();
     repaint();
@@ -463,9 +459,7 @@ void EqGraphPanel::onSlopeComboWheel (const juce::MouseEvent&, const juce::Mouse
     if (next == current)
         return;
 
-    slope->beginChangeGesture();
-    slope->setValueNotifyingHost (slope->getNormalisableRange().convertTo0to1 ((float) next));
-    slope->endChangeGesture();
+    vorla::eqfield::writeInGesture (*slope, (float) next);
 
     updateBandWidgetVisibility();
     resized();

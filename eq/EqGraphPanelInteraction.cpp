@@ -3,6 +3,7 @@
 #include "engine/EqSectionDesign.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
+#include "eq/EqFieldValues.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -224,9 +225,7 @@ void EqGraphPanel::compensateQForSlope (int band, int oldIndex, int newIndex)
         }
     }
 
-    q->beginChangeGesture();
-    setParameterPlainValue (q, newQ);
-    q->endChangeGesture();
+    vorla::eqfield::writeInGesture (*q, newQ);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "eq/EqGraphPanel.h"
 
 #include "eq/EqBandRoutines.h"
+#include "eq/EqFieldValues.h"
 #include "eq/ValueEntry.h"
 
 #include <cmath>
@@ -8,27 +9,10 @@
 // The panel's side of the four text fields: resets, wheel steps, the end of a
 // scrub's gesture and the commits of typed text.
 
+using namespace vorla::eqfield;
+
 namespace
 {
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
-
-void writeInGesture (juce::RangedAudioParameter& parameter, float plainValue)
-{
-    parameter.beginChangeGesture();
-    setParameterPlainValue (&parameter, plainValue);
-    parameter.endChangeGesture();
-}
-
-// Typed text counts as a number only when it holds a digit: a lone sign,
-// point or unit is not one and leaves the value as it is.
-bool holdsDigit (const juce::String& text)
-{
-    return text.containsAnyOf ("0123456789");
-}
-
 const char* numericSuffix (int kind)
 {
     return kind == VorlaEqStripNumericEditor::qKind ? "Q" : "GainDb";
@@ -71,8 +55,7 @@ void EqGraphPanel::wheelNumericValue (int kind, const juce::MouseEvent& event, c
         return;
 
     auto& field = kind == VorlaEqStripNumericEditor::qKind ? qEditor : gainEditor;
-    const auto typed = (float) field.getText().getDoubleValue();
-    const auto base = std::isfinite (typed) ? typed : plainValueOf (*parameter);
+    const auto base = typedNumberOr (field.getText(), plainValueOf (*parameter));
     float newValue;
 
     if (kind == VorlaEqStripNumericEditor::qKind)

@@ -2,6 +2,7 @@
 
 #include "editor/EditorTimerRules.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqGraphPanel.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditorRenderer.h"
 
@@ -438,14 +439,51 @@ TEST (EditorSignalViewTest, AnalyserAndRepaintsByVisibilityScopesAndMode)
     }
 }
 
-TEST_F (EditorWindowTest, PressesAnywhereAreHarmless)
+// A press anywhere in the window but on an EQ text field makes a focused
+// field commit its text; a press on the field itself leaves it typing.
+TEST_F (EditorWindowTest, PressElsewhereCommitsAFocusedEqField)
 {
     auto e = openEditor();
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 
+    // Without a focused field every press is harmless.
     e->mouseDown (makeMouseEvent (*e, left));
     e->mouseDown (makeMouseEvent (*e->thresholdKnob, left));
-    e->mouseDown (makeMouseEvent (e->titleLabel, left));
     e->mouseDown (makeMouseEvent (e->titleLabel, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
-    SUCCEED();
+
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    EqGraphPanel panel (processor.parameterState, processor, "preBand", nullptr, nullptr);
+    panel.setBounds (0, 400, 619, 220);
+    e->addAndMakeVisible (panel);
+    ScopedDesktopWindow window (*e);
+    runMessageLoopFor (40);
+
+    auto& gain = panel.getGainEditor();
+    const auto at = gain.getLocalBounds().getCentre().toFloat();
+    gain.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, left, 1.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &gain, &gain, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+    gain.grabKeyboardFocus();
+    ASSERT_TRUE (gain.hasKeyboardFocus (true));
+
+    for (auto c : juce::String ("-7.5"))
+        gain.keyPressed (juce::KeyPress (0, {}, c));
+
+    ParameterEventRecorder recorder (param ("preBand0GainDb"));
+
+    e->mouseDown (makeMouseEvent (gain, left));
+    e->mouseDown (makeMouseEvent (e->titleLabel, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    runMessageLoopFor (40);
+    EXPECT_TRUE (gain.hasKeyboardFocus (true));
+    EXPECT_TRUE (recorder.events.empty());
+
+    e->mouseDown (makeMouseEvent (e->titleLabel, left));
+    runMessageLoopFor (40);
+    EXPECT_FALSE (gain.hasKeyboardFocus (true));
+    EXPECT_FLOAT_EQ (plainValue (param ("preBand0GainDb")), -7.5f);
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin", "value", "end" }));
+    EXPECT_EQ (gain.getText(), "-7.50");
+
+    e->removeChildComponent (&panel);
 }

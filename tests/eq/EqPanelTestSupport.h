@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqBandRoutines.h"
+#include "eq/EqGraphPanel.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/EditorRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vorla::test
+{
+// Listens to the processor as a host does and records what a host would
+// write into its automation lane: "begin <id>", "value <id>", "end <id>".
+class HostGestureRecorder : private juce::AudioProcessorListener
+{
+public:
+    explicit HostGestureRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostGestureRecorder() override { processor.removeListener (this); }
+
+    std::vector<juce::String> all() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return events;
+    }
+
+    // The events of one parameter, without its id.
+    std::vector<juce::String> of (const juce::String& id) const
+    {
+        std::vector<juce::String> result;
+
+        for (const auto& e : all())
+            if (e.fromFirstOccurrenceOf (" ", false, false) == id)
+                result.push_back (e.upToFirstOccurrenceOf (" ", false, false));
+
+        return result;
+    }
+
+    // Every parameter that got any event.
+    juce::StringArray touchedIds() const
+    {
+        juce::StringArray ids;
+
+        for (const auto& e : all())
+            ids.addIfNotAlreadyThere (e.fromFirstOccurrenceOf (" ", false, false));
+
+        return ids;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        events.clear();
+    }
+
+private:
+    void add (const char* what, int index)
+    {
+        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
+        const std::lock_guard<std::mutex> lock (mutex);
+        events.push_back (juce::String (what) + " " + (p != nullptr ? p->paramID : juce::String ("?")));
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ("value", index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
+
+    juce::AudioProcessor& processor;
+    mutable std::mutex mutex;
+    std::vector<juce::String> events;
+};
+
+// One user edit of one parameter as a host records it.
+inline std::vector<juce::String> oneGesture()
+{
+    return { "begin", "value", "end" };
+}
+
+// A mouse event on `component` at `position`, pressed at `downPosition`.
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
+                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, clicks,
+                             false);
+}
+
+// A panel of the input strip on a processor of its own, 619 x 220 px.
+class EqPanelTest : public ::testing::Test
+{
+protected:
+    VorlaZoralClipperProcessor processor;
+    std::unique_ptr<EqGraphPanel> panel;
+
+    void SetUp() override { panel = makePanel(); }
+
+    std::unique_ptr<EqGraphPanel> makePanel (const juce::String& prefix = "preBand")
+    {
+        auto p = std::make_unique<EqGraphPanel> (processor.parameterState, processor, prefix, nullptr, nullptr);
+        p->setSize (619, 220);
+        return p;
+    }
+
+    juce::RangedAudioParameter& band (int b, const char* suffix)
+    {
+        return *processor.parameterState.getParameter (makeBandParameterId ("preBand", b, suffix));
+    }
+
+    float value (int b, const char* suffix) { return plainValue (band (b, suffix)); }
+
+    juce::String id (int b, const char* suffix) const { return makeBandParameterId ("preBand", b, suffix); }
+
+    // Sets up a band as automation would (no gestures, so no Q correction).
+    void setBand (int b, int type, float freqHz, float gainDb, float q, int slopeIndex, bool inUse = true)
+    {
+        setPlainValue (band (b, "Type"), (float) type);
+        setPlainValue (band (b, "FreqHz"), freqHz);
+        setPlainValue (band (b, "GainDb"), gainDb);
+        setPlainValue (band (b, "Q"), q);
+        setPlainValue (band (b, "SlopeOrder"), (float) slopeIndex);
+        setPlainValue (band (b, "Bypass"), 0.0f);
+        setPlainValue (band (b, "InUse"), inUse ? 1.0f : 0.0f);
+    }
+
+    void select (int b)
+    {
+        panel->setSelectedBand (b);
+        panel->refreshSelectedBandWidgets();
+    }
+
+    // Lets posted messages (field commits, the panel's refresh) arrive.
+    static void settle() { runMessageLoopFor (40); }
+};
+} // namespace vorla::test
