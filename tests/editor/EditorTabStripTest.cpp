@@ -68,21 +68,35 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
     runMessageLoopFor (50);
     ASSERT_TRUE (editor.isShowing());
 
+    // Paints of a probe in the tab's content over five ticks. Other windows on
+    // a shared display can expose the window, which repaints all of it: a
+    // second probe on the editor's header tells such runs, which are repeated.
     const auto paintsOverTicks = [&editor] (juce::Component& content)
     {
-        PaintProbe probe;
+        PaintProbe probe, control;
         content.addAndMakeVisible (probe);
         probe.setBounds (content.getLocalBounds().withSizeKeepingCentre (40, 40));
-        runMessageLoopFor (100);
-        probe.paints = 0;
+        editor.addAndMakeVisible (control);
+        control.setBounds (150, 12, 20, 20);
 
-        for (int tick = 0; tick < 5; ++tick)
+        for (int attempt = 0; attempt < 10; ++attempt)
         {
-            editor.timerCallback();
-            runMessageLoopFor (40);
+            runMessageLoopFor (100);
+            probe.paints = control.paints = 0;
+
+            for (int tick = 0; tick < 5; ++tick)
+            {
+                editor.timerCallback();
+                runMessageLoopFor (40);
+            }
+
+            if (control.paints == 0)
+                break;
         }
 
+        EXPECT_EQ (control.paints, 0) << "the window was exposed on every attempt";
         content.removeChildComponent (&probe);
+        editor.removeChildComponent (&control);
         return probe.paints;
     };
 
