@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace vorla::test;
 
 namespace
@@ -68,21 +71,21 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
     runMessageLoopFor (50);
     ASSERT_TRUE (editor.isShowing());
 
-    // Paints of a probe in the tab's content over five ticks. Other windows on
-    // a shared display can expose the window, which repaints all of it: a
-    // second probe on the editor's header tells such runs, which are repeated.
-    const auto paintsOverTicks = [&editor] (juce::Component& content)
+    // The fewest paints of a probe in the tab's content over five ticks, in up
+    // to ten runs. Other windows on a shared display can expose parts of the
+    // window now and then, which paints the probe too; a tab that the timer
+    // repaints is painted in every run.
+    const auto fewestPaintsOverTicks = [&editor] (juce::Component& content)
     {
-        PaintProbe probe, control;
+        PaintProbe probe;
         content.addAndMakeVisible (probe);
         probe.setBounds (content.getLocalBounds().withSizeKeepingCentre (40, 40));
-        editor.addAndMakeVisible (control);
-        control.setBounds (150, 12, 20, 20);
+        int fewest = std::numeric_limits<int>::max();
 
-        for (int attempt = 0; attempt < 10; ++attempt)
+        for (int attempt = 0; attempt < 10 && fewest > 0; ++attempt)
         {
             runMessageLoopFor (100);
-            probe.paints = control.paints = 0;
+            probe.paints = 0;
 
             for (int tick = 0; tick < 5; ++tick)
             {
@@ -90,23 +93,20 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
                 runMessageLoopFor (40);
             }
 
-            if (control.paints == 0)
-                break;
+            fewest = std::min (fewest, probe.paints);
         }
 
-        EXPECT_EQ (control.paints, 0) << "the window was exposed on every attempt";
         content.removeChildComponent (&probe);
-        editor.removeChildComponent (&control);
-        return probe.paints;
+        return fewest;
     };
 
     auto* pad = dynamic_cast<SaturationPadPanel*> (editor.eqTabStrip->getCurrentContentComponent());
     ASSERT_NE (pad, nullptr);
-    EXPECT_EQ (paintsOverTicks (*pad), 0);
+    EXPECT_EQ (fewestPaintsOverTicks (*pad), 0);
 
     setPlainValue (param ("eqCurrentTab"), 1.0f);
     runMessageLoopFor (20);
     auto* graph = dynamic_cast<EqGraphPanel*> (editor.eqTabStrip->getCurrentContentComponent());
     ASSERT_NE (graph, nullptr);
-    EXPECT_GT (paintsOverTicks (*graph), 0);
+    EXPECT_GT (fewestPaintsOverTicks (*graph), 0);
 }
