@@ -1,3 +1,4 @@
+#include "editor/VorlaLookAndFeel.h"
 #include "engine/EqSectionDesign.h"
 #include "eq/ValueEntry.h"
 #include "tests/eq/EqPanelTestSupport.h"
@@ -344,4 +345,22 @@ TEST_F (EqGraphPanelTest, BandReadersUseTheirFallbacks)
     processor.parameterState.getParameter ("clipBypass")->setValueNotifyingHost (1.0f);
     EXPECT_FALSE (panel->isStripBypassed());
     EXPECT_TRUE (makePanel ("clipBand")->isStripBypassed());
+}
+
+// Renders the control row of a Bell and of a high-pass band for review
+// (test-output/eq-panel-*.png).
+TEST_F (EqGraphPanelTest, RendersTheControlRowForReview)
+{
+    VorlaLookAndFeel lookAndFeel;
+    panel->setLookAndFeel (&lookAndFeel);
+
+    setBand (0, bell, 1000.0f, 3.0f, 1.5f, 0);
+    select (0);
+    EXPECT_TRUE (renderToPng (*panel, "eq-panel-bell", 2.0f).existsAsFile());
+
+    setBand (0, highPass, 80.0f, 0.0f, 0.707f, 3);
+    select (0);
+    EXPECT_TRUE (renderToPng (*panel, "eq-panel-high-pass", 2.0f).existsAsFile());
+
+    panel->setLookAndFeel (nullptr);
 }
