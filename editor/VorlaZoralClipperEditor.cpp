@@ -5,6 +5,7 @@
 #include "editor/EditorValueText.h"
 #include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqGraphPanel.h"
 #include "eq/EqStripTextEditors.h"
 #include "update/MakerWebServer.h"
 #include "update/UpdateCheckSettings.h"
@@ -40,6 +41,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     // Every double-click gesture of this process is timed by this from now on.
     juce::MouseEvent::setDoubleClickTimeout (280);
     setOpaque (true);
+
+    // The analysis thread is not built yet: the strip's graphs get none.
+    eqTabStrip = std::make_unique<VorlaEqTabStrip> (audioProcessor, nullptr);
 
     configureKnobs();
     configureHeader();
@@ -101,7 +105,7 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     deltaAttachment = attachSlider (audioProcessor, "delta", *deltaKnob);
     bindOneDecimalText (*deltaKnob, floatParameter (audioProcessor, "delta"));
 
-    for (auto* panel : { eqTabStrip.get(), spectrumPanel.get(), scopePanel.get() })
+    for (auto* panel : { static_cast<juce::Component*> (eqTabStrip.get()), spectrumPanel.get(), scopePanel.get() })
         if (panel != nullptr)
             addAndMakeVisible (*panel);
 
@@ -117,6 +121,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
                          4, vorla::scopeModeOff, true, scopeModeAttachment);
 
     setLookAndFeel (lookAndFeel.get());
+
+    if (eqTabStrip != nullptr)
+        eqTabStrip->hookEqStripTabLookAndFeel();
 
     inputMeter->setTooltip ("Input level (peak, per channel).");
     outputMeter->setTooltip ("Output level (peak, per channel).");
@@ -356,8 +363,9 @@ void VorlaZoralClipperEditor::updateSignalViews()
             if (panel != nullptr && panel->isVisible())
                 panel->repaint();
 
+    // The saturation pad has no backdrop: only an EQ graph is repainted.
     if (tick.repaintEqGraph)
-        if (auto* content = currentEqTabContent())
+        if (auto* content = currentEqTabContent(); content != nullptr && showsEqGraph (*content))
             content->repaint();
 }
 
@@ -374,10 +382,12 @@ void VorlaZoralClipperEditor::setAnalyzerEnabled (bool enabled, bool wake)
 
 juce::Component* VorlaZoralClipperEditor::currentEqTabContent() const
 {
-    if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (eqTabStrip.get()))
-        return tabs->getCurrentContentComponent();
+    return eqTabStrip != nullptr ? eqTabStrip->getCurrentContentComponent() : nullptr;
+}
 
-    return nullptr;
+bool VorlaZoralClipperEditor::showsEqGraph (juce::Component& content)
+{
+    return dynamic_cast<EqGraphPanel*> (&content) != nullptr;
 }
 
 int VorlaZoralClipperEditor::scopeDisplayModeIndex() const

@@ -7,6 +7,7 @@
 #include "editor/StereoIoMeterStrip.h"
 #include "editor/VorlaBrandChilli.h"
 #include "editor/VorlaLookAndFeel.h"
+#include "eq/VorlaEqTabStrip.h"
 
 #include <array>
 #include <functional>
@@ -121,7 +122,7 @@ public:
 
     // The EQ tab strip, the large spectrum and scope panels and the analysis
     // thread; each may be absent, and every use skips a missing one.
-    std::unique_ptr<juce::Component> eqTabStrip;
+    std::unique_ptr<VorlaEqTabStrip> eqTabStrip;
     std::unique_ptr<juce::Component> spectrumPanel;
     std::unique_ptr<juce::Component> scopePanel;
     std::unique_ptr<juce::Thread> analyzer;
@@ -145,6 +146,7 @@ private:
     void updateSignalViews();
     void setAnalyzerEnabled (bool enabled, bool wake);
     juce::Component* currentEqTabContent() const;
+    static bool showsEqGraph (juce::Component& tabContent);
 
     void resizeForFlags();
     int scopeDisplayModeIndex() const;
