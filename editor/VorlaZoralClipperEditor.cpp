@@ -5,12 +5,14 @@
 #include "editor/EditorValueText.h"
 #include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqGraphPanel.h"
 #include "eq/EqStripTextEditors.h"
+#include "update/MakerWebServer.h"
+#include "update/UpdateCheckSettings.h"
+#include "update/VorlaRemoteVersion.h"
 
 namespace
 {
-constexpr const char* makerWebHost = "kestoaudio.com";
-
 juce::AudioParameterFloat* floatParameter (VorlaZoralClipperProcessor& processor, const char* id)
 {
     return dynamic_cast<juce::AudioParameterFloat*> (processor.parameterState.getParameter (id));
@@ -42,6 +44,7 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
 
     // Made before every view that reads its spectra; started once they exist.
     analyzer = std::make_unique<AnalyzerWorker> (audioProcessor);
+    eqTabStrip = std::make_unique<VorlaEqTabStrip> (audioProcessor, analyzer.get());
 
     configureKnobs();
     configureHeader();
@@ -109,7 +112,7 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     scopePanel = std::make_unique<ScopePanel> (audioProcessor, *analyzer, audioProcessor.oscilloscopeWindowMsParam);
     analyzer->startThread (juce::Thread::Priority::low);
 
-    for (juce::Component* panel : { eqTabStrip.get(), static_cast<juce::Component*> (spectrumPanel.get()),
+    for (juce::Component* panel : { static_cast<juce::Component*> (eqTabStrip.get()), static_cast<juce::Component*> (spectrumPanel.get()),
                                     static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             addAndMakeVisible (*panel);
@@ -126,6 +129,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
                          4, vorla::scopeModeOff, true, scopeModeAttachment);
 
     setLookAndFeel (lookAndFeel.get());
+
+    if (eqTabStrip != nullptr)
+        eqTabStrip->hookEqStripTabLookAndFeel();
 
     inputMeter->setTooltip ("Input level (peak, per channel).");
     outputMeter->setTooltip ("Output level (peak, per channel).");
@@ -198,6 +204,8 @@ void VorlaZoralClipperEditor::configureHeader()
     bylineLabel.setFont (juce::Font (11.5f));
     bylineLabel.setJustificationType (juce::Justification::centredLeft);
 
+    configureBrandChilli();
+
     if (brandChilli != nullptr)
         addAndMakeVisible (*brandChilli);
 
@@ -206,14 +214,28 @@ void VorlaZoralClipperEditor::configureHeader()
 
     updatePill.setComponentID (VorlaLookAndFeel::updatePillComponentId);
     updatePill.setButtonText ("Update available");
-    updatePill.setTooltip (juce::String ("Open the Vorla's Zoral download page (") + makerWebHost + ").");
+    updatePill.setTooltip (juce::String ("Open the Vorla's Zoral download page (") + vorla::makerWebHost + ").");
     updatePill.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     updatePill.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
     updatePill.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffd60a));
     updatePill.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffd60a));
     updatePill.onClick = [] { productPageUrl().launchInDefaultBrowser(); };
     addChildComponent (updatePill);
-    updatePill.setVisible (false);
+
+    bool cachedNewer = false;
+
+    try
+    {
+        cachedNewer = vorla::cachedUpdateAvailable();
+    }
+    catch (...)
+    {
+    }
+
+    updatePill.setVisible (cachedNewer);
+
+    launchUpdateCheck = [] (std::function<void (bool)> onResult)
+    { return VorlaRemoteVersion::checkForUpdateAsync (std::move (onResult)); };
 }
 
 void VorlaZoralClipperEditor::configureLabels()
@@ -265,6 +287,7 @@ void VorlaZoralClipperEditor::configureModeButton (VorlaModeCycleButton& button,
 //==============================================================================
 void VorlaZoralClipperEditor::timerCallback()
 {
+    startUpdateCheckWhenShown();
     updateMeters();
     audioProcessor.editorActive.store (true);
     updateLevelChangeOverlay();
@@ -349,8 +372,9 @@ void VorlaZoralClipperEditor::updateSignalViews()
             if (panel != nullptr && panel->isVisible())
                 panel->repaint();
 
+    // The saturation pad has no backdrop: only an EQ graph is repainted.
     if (tick.repaintEqGraph)
-        if (auto* content = currentEqTabContent())
+        if (auto* content = currentEqTabContent(); content != nullptr && showsEqGraph (*content))
             content->repaint();
 }
 
@@ -369,10 +393,12 @@ void VorlaZoralClipperEditor::setAnalyzerEnabled (bool enabled, bool wake)
 
 juce::Component* VorlaZoralClipperEditor::currentEqTabContent() const
 {
-    if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (eqTabStrip.get()))
-        return tabs->getCurrentContentComponent();
+    return eqTabStrip != nullptr ? eqTabStrip->getCurrentContentComponent() : nullptr;
+}
 
-    return nullptr;
+bool VorlaZoralClipperEditor::showsEqGraph (juce::Component& content)
+{
+    return dynamic_cast<EqGraphPanel*> (&content) != nullptr;
 }
 
 int VorlaZoralClipperEditor::scopeDisplayModeIndex() const
@@ -450,7 +476,7 @@ void VorlaZoralClipperEditor::setUpdatePillVisible (bool shouldBeVisible)
 
 juce::URL VorlaZoralClipperEditor::productPageUrl()
 {
-    return juce::URL (juce::String ("https://") + makerWebHost + "/vorlas-zoral");
+    return vorla::productPageUrl();
 }
 
 void VorlaZoralClipperEditor::mouseDown (const juce::MouseEvent& e)

@@ -8,9 +8,12 @@
 #include "editor/ScopePanel.h"
 #include "editor/SpectrumPanel.h"
 #include "editor/StereoIoMeterStrip.h"
+#include "editor/VorlaBrandChilli.h"
 #include "editor/VorlaLookAndFeel.h"
+#include "eq/VorlaEqTabStrip.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class VorlaZoralClipperProcessor;
@@ -31,6 +34,7 @@ public:
     ~VorlaZoralClipperEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
@@ -49,6 +53,28 @@ public:
 
     // The maker's product page that the update notice opens.
     static juce::URL productPageUrl();
+
+    // The brand menu: the product page, "Tooltips", "Large scopes", and the
+    // version and build time greyed. Shown at the chilli; returns at once.
+    void showChilliMenu();
+    juce::PopupMenu createChilliMenu() const;
+
+    // What a chosen menu item does; nothing when the editor is gone or the menu
+    // was dismissed (0).
+    static void onChilliMenuResult (juce::Component::SafePointer<VorlaZoralClipperEditor>, int result);
+
+    // The update check's answer on the message thread: shows or hides the pill,
+    // stores the answer and lays the header out; dropped when the editor is gone.
+    static void onUpdateCheckResult (juce::Component::SafePointer<VorlaZoralClipperEditor>, bool newer);
+
+    // Starts the day's update check the first time the window sits on the
+    // screen (not when it is only built, as the LV2 helper of the build does).
+    void startUpdateCheckWhenShown();
+
+    // Starts the request with a callback for its answer; returns whether it
+    // started. VorlaRemoteVersion::checkForUpdateAsync unless a test replaces it.
+    std::function<bool (std::function<void (bool)>)> launchUpdateCheck;
+    bool updateCheckConsidered = false;
 
     // Children and state, in construction order. -----------------------------
     VorlaZoralClipperProcessor& audioProcessor;
@@ -81,8 +107,8 @@ public:
     juce::Label titleLabel { {}, "Vorla's Zoral" };
     juce::Label bylineLabel { {}, "by Kesto Audio" };
 
-    // The brand logo with its menu; absent until that view is built.
-    std::unique_ptr<juce::Component> brandChilli;
+    // The brand logo with its menu.
+    std::unique_ptr<VorlaBrandChilli> brandChilli;
 
     juce::TextButton updatePill;
 
@@ -99,7 +125,7 @@ public:
 
     // The EQ tab strip, the large spectrum and scope panels and the analysis
     // thread; each may be absent, and every use skips a missing one.
-    std::unique_ptr<juce::Component> eqTabStrip;
+    std::unique_ptr<VorlaEqTabStrip> eqTabStrip;
     std::unique_ptr<SpectrumPanel> spectrumPanel;
     std::unique_ptr<ScopePanel> scopePanel;
     std::unique_ptr<AnalyzerWorker> analyzer;
@@ -112,6 +138,7 @@ private:
     void configureLabels();
     void configureKnobs();
     void configureHeader();
+    void configureBrandChilli();
     void configureModeButton (VorlaModeCycleButton&, const char* parameterId, const juce::String& tooltip,
                               int fallbackChoiceCount, int untoggledIndex, bool repaintsEqBackdrop,
                               std::unique_ptr<juce::ParameterAttachment>& attachment);
@@ -122,6 +149,7 @@ private:
     void updateSignalViews();
     void setAnalyzerEnabled (bool enabled, bool wake);
     juce::Component* currentEqTabContent() const;
+    static bool showsEqGraph (juce::Component& tabContent);
 
     void resizeForFlags();
     int scopeDisplayModeIndex() const;

@@ -60,7 +60,7 @@ void VorlaZoralClipperProcessor::refreshTargetsFromParameters (bool snap)
 
     if (v.opampMode.exists())
     {
-        const int mode = v.opampMode.index();
+        const int mode = effectiveOpampMode();
         set (smootherOpampOn, mode < 2 ? 1.0f : 0.0f);
         set (smootherOpampRetro, mode == 1 ? 1.0f : 0.0f);
     }

@@ -86,9 +86,35 @@ bool xmlNestingWithinLimit (const char* text, size_t numBytes, int maxDepth)
 }
 } // namespace vorla
 
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356;
+const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+// The plain value the host sees for a parameter.
+float currentPlainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// The parameter tree writes a value into its own copy only when the parameter
+// reports a change; a restored value the parameter limited to its range, or
+// one equal to the old value after limiting, would stay in the tree as it was
+// read. Every saved value is therefore taken from the parameter itself.
+void writeCurrentValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : state)
+        if (child.hasType (paramType))
+            if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+                child.setProperty (valueProperty, (double) currentPlainValue (*parameter), nullptr);
+}
+} // namespace
+
 void VorlaZoralClipperProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameterState.copyState();
+    auto state = parameterState.copyState();
+    writeCurrentValues (state, parameterState);
+
     const auto xml = state.createXml();
 
     if (xml == nullptr)
@@ -99,8 +125,30 @@ void VorlaZoralClipperProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 namespace
 {
-constexpr juce::uint32 stateMagic = 0x21324356;
-const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+// A "PARAM" element naming an attribute twice is ambiguous (which id, which
+// value?) and would be written back under one of them: it is malformed and
+// sets nothing. A parameter it named keeps its value.
+void removeAmbiguousParamElements (juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> ambiguous;
+
+    for (auto* child : root.getChildWithTagNameIterator (paramType.toString()))
+    {
+        std::set<juce::String> names;
+
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+        {
+            if (! names.insert (child->getAttributeName (i)).second)
+            {
+                ambiguous.push_back (child);
+                break;
+            }
+        }
+    }
+
+    for (auto* child : ambiguous)
+        root.removeChildElement (child, true);
+}
 
 // Parses the XML text of a state block; null for anything that is not a usable document.
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
@@ -123,24 +171,37 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (! vorla::xmlNestingWithinLimit (bytes + 8, textLength, vorla::maxStateXmlDepth))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+
+    if (xml != nullptr)
+        removeAmbiguousParamElements (*xml);
+
+    return xml;
 }
 
 // A "value" that is not a number keeps the parameter's current value rather
-// than letting NaN into the engine (infinities are limited to the range by the
-// parameter itself).
-void replaceNanValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+// than letting NaN into the engine; an infinite or out-of-range value is
+// limited to the range, as the parameter itself would limit it, so that the
+// tree holds the value the parameter takes.
+void limitValuesToRanges (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
     {
         if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
             continue;
 
-        if (! std::isnan ((double) child.getProperty (valueProperty)))
+        auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+
+        if (parameter == nullptr)
             continue;
 
-        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        const auto value = (double) child.getProperty (valueProperty);
+        const auto& range = parameter->getNormalisableRange();
+
+        if (std::isnan (value))
+            child.setProperty (valueProperty, (double) currentPlainValue (*parameter), nullptr);
+        else if (value < (double) range.start || value > (double) range.end)
+            child.setProperty (valueProperty, (double) (value < (double) range.start ? range.start : range.end), nullptr);
     }
 }
 
@@ -218,18 +279,77 @@ void VorlaZoralClipperProcessor::setStateInformation (const void* data, int size
     if (! tree.isValid())
         return;
 
-    replaceNanValues (tree, parameterState);
-    appendMissingParameters (tree, *this);
-
     {
-        const ForeignChildrenHidden foreignChildren (tree);
-        parameterState.replaceState (tree);
-    }
+        const juce::ScopedLock mirrorLock (opampMirrorLock);
 
-    settleOpampBypassFromMode();
+        // A change the mirror still owes is answered first, so that the values
+        // kept for parameters the document lacks are settled ones.
+        settleOpampMirrorLocked();
+        limitValuesToRanges (tree, parameterState);
+
+        // The op-amp pair the restore ends with is the one it would give if
+        // each change of one were answered at once by the other, child by child
+        // of the document; the parameters are set without that answer and the
+        // pair is put right after.
+        const auto restoredPair = opampPairAfterRestore (tree);
+        appendMissingParameters (tree, *this);
+
+        {
+            const ForeignChildrenHidden foreignChildren (tree);
+            parameterState.replaceState (tree);
+        }
+
+        if (opampModeParam != nullptr && opampBypassParam != nullptr)
+        {
+            writeOpampPair ({ restoredPair.mode, currentOpampPair().bypass });
+            settleOpampBypassFromMode();
+        }
+    }
 
     const double rate = getOversampledSampleRate();
 
     if (rate > 0.0)
         clampEqFrequenciesToNyquist (rate);
+}
+
+vorla::OpampPair VorlaZoralClipperProcessor::opampPairAfterRestore (const juce::ValueTree& state) const
+{
+    if (opampModeParam == nullptr || opampBypassParam == nullptr)
+        return {};
+
+    auto pair = currentOpampPair();
+
+    for (const auto& child : state)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        const bool isMode = id == opampModeParam->paramID;
+
+        if (! isMode && id != opampBypassParam->paramID)
+            continue;
+
+        auto& parameter = isMode ? *opampModeParam : *opampBypassParam;
+        const float plain = child.hasProperty (valueProperty) ? (float) child.getProperty (valueProperty)
+                                                              : parameter.convertFrom0to1 (parameter.getDefaultValue());
+        const float normalised = parameter.convertTo0to1 (plain);
+
+        if (isMode)
+        {
+            const int mode = juce::roundToInt (parameter.convertFrom0to1 (normalised));
+
+            if (mode != pair.mode)
+                pair = vorla::afterModeChange ({ mode, pair.bypass });
+        }
+        else
+        {
+            const bool on = normalised >= 0.5f;
+
+            if (on != pair.bypass)
+                pair = vorla::afterBypassChange ({ pair.mode, on });
+        }
+    }
+
+    return pair;
 }

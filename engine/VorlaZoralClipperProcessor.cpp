@@ -7,6 +7,28 @@ int choiceIndexOf (const juce::RangedAudioParameter& parameter)
     return juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
+namespace
+{
+constexpr int opampMirrorPollMs = 40;
+} // namespace
+
+// Marks the calling thread as the one writing the op-amp pair for the scope:
+// the listener calls these writes cause start no mirror. The writers are
+// serialised by opampMirrorLock (the constructor has no other thread yet).
+class VorlaZoralClipperProcessor::OwnOpampWrite
+{
+public:
+    explicit OwnOpampWrite (VorlaZoralClipperProcessor& p) : processor (p)
+    {
+        processor.opampPairWriterThread.store (juce::Thread::getCurrentThreadId());
+    }
+
+    ~OwnOpampWrite() { processor.opampPairWriterThread.store (nullptr); }
+
+private:
+    VorlaZoralClipperProcessor& processor;
+};
+
 VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -63,6 +85,7 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
     views.linearMute = ParameterView (linearMuteParam);
     views.jfetMute = ParameterView (jfetMuteParam);
     views.opampMode = ParameterView (opampModeParam);
+    views.opampBypass = ParameterView (opampBypassParam);
     views.xfmrMute = ParameterView (xfmrMuteParam);
     views.jfetFlip = ParameterView (jfetFlipParam);
     views.xfmrFlip = ParameterView (xfmrFlipParam);
@@ -87,19 +110,10 @@ VorlaZoralClipperProcessor::~VorlaZoralClipperProcessor()
     parameterState.removeParameterListener ("oversampling", this);
     parameterState.removeParameterListener ("opampMode", this);
     parameterState.removeParameterListener ("opampBypass", this);
+    opampMirror.stop();
 }
 
-void VorlaZoralClipperProcessor::settleOpampBypassFromMode()
-{
-    if (opampModeParam == nullptr || opampBypassParam == nullptr)
-        return;
-
-    opampSyncGuard = true;
-    opampBypassParam->setValueNotifyingHost (choiceIndexOf (*opampModeParam) == 2 ? 1.0f : 0.0f);
-    opampSyncGuard = false;
-}
-
-void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     if (parameterID == "oversampling")
     {
@@ -107,30 +121,103 @@ void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameter
         clampEqFrequenciesToNyquist (getOversampledSampleRate());
     }
 
-    if (opampSyncGuard)
+    // This runs inside the parameter's listener call, holding its locks, on any
+    // thread (the audio thread for host automation): writing the other
+    // parameter here could take the two parameters' locks in the opposite
+    // order to another thread changing that one. Only note the change.
+    if (opampPairWriterThread.load() == juce::Thread::getCurrentThreadId() || opampModeParam == nullptr
+        || opampBypassParam == nullptr)
         return;
 
     if (parameterID == "opampMode")
-    {
-        settleOpampBypassFromMode();
-    }
+        opampMirror.changed (false);
     else if (parameterID == "opampBypass")
-    {
-        opampSyncGuard = true;
+        opampMirror.changed (true);
+}
 
-        if (opampModeParam != nullptr)
-        {
-            const bool on = newValue >= 0.5f;
-            const int index = choiceIndexOf (*opampModeParam);
+//==============================================================================
+VorlaZoralClipperProcessor::OpampMirror::OpampMirror (VorlaZoralClipperProcessor& owner) : processor (owner)
+{
+    startTimer (opampMirrorPollMs);
+}
 
-            if (on && index != 2)
-                opampModeParam->setValueNotifyingHost (opampModeParam->convertTo0to1 (2.0f));
-            else if (! on && index == 2)
-                opampModeParam->setValueNotifyingHost (opampModeParam->convertTo0to1 (0.0f));
-        }
+VorlaZoralClipperProcessor::OpampMirror::~OpampMirror()
+{
+    stop();
+}
 
-        opampSyncGuard = false;
-    }
+void VorlaZoralClipperProcessor::OpampMirror::changed (bool bypassChanged)
+{
+    processor.opampBypassChangedLast.store (bypassChanged);
+    processor.opampMirrorPending.store (true);
+
+    // Posting a message takes the message queue's lock: only the message
+    // thread does it; other threads leave the write to the timer.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void VorlaZoralClipperProcessor::OpampMirror::stop()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+vorla::OpampPair VorlaZoralClipperProcessor::currentOpampPair() const
+{
+    return { choiceIndexOf (*opampModeParam), opampBypassParam->getValue() >= 0.5f };
+}
+
+int VorlaZoralClipperProcessor::effectiveOpampMode() const noexcept
+{
+    const auto& v = audioParameters;
+    const int mode = v.opampMode.index();
+
+    if (! v.opampBypass.exists())
+        return mode;
+
+    const vorla::OpampPair pair { mode, v.opampBypass.isOn() };
+    return vorla::settledOpampPair (pair, opampBypassChangedLast.load (std::memory_order_relaxed)).mode;
+}
+
+void VorlaZoralClipperProcessor::writeOpampPair (vorla::OpampPair pair)
+{
+    const OwnOpampWrite ownWrite (*this);
+    const auto current = currentOpampPair();
+
+    if (pair.mode != current.mode)
+        opampModeParam->setValueNotifyingHost (opampModeParam->convertTo0to1 ((float) pair.mode));
+
+    if (pair.bypass != current.bypass)
+        opampBypassParam->setValueNotifyingHost (pair.bypass ? 1.0f : 0.0f);
+}
+
+void VorlaZoralClipperProcessor::settleOpampMirror()
+{
+    const juce::ScopedLock lock (opampMirrorLock);
+    settleOpampMirrorLocked();
+}
+
+void VorlaZoralClipperProcessor::settleOpampMirrorLocked()
+{
+    if (opampModeParam == nullptr || opampBypassParam == nullptr || ! opampMirrorPending.exchange (false))
+        return;
+
+    writeOpampPair (vorla::settledOpampPair (currentOpampPair(), opampBypassChangedLast.load()));
+}
+
+void VorlaZoralClipperProcessor::settleOpampBypassFromMode()
+{
+    if (opampModeParam == nullptr || opampBypassParam == nullptr)
+        return;
+
+    // Whatever the mirror still owed is settled here; a change another thread
+    // makes from now on marks the mirror pending again.
+    opampMirrorPending.store (false);
+    opampBypassChangedLast.store (false);
+
+    const OwnOpampWrite ownWrite (*this);
+    opampBypassParam->setValueNotifyingHost (vorla::afterModeChange (currentOpampPair()).bypass ? 1.0f : 0.0f);
 }
 
 double VorlaZoralClipperProcessor::getOversampledSampleRate() const

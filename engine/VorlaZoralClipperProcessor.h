@@ -4,6 +4,7 @@
 
 #include "engine/BlockRoutines.h"
 #include "engine/EqFilterBank.h"
+#include "engine/OpampPair.h"
 #include "engine/ParameterLayout.h"
 #include "engine/ParameterView.h"
 #include "engine/PublishedEngineData.h"
@@ -60,7 +61,14 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
 
-    bool opampSyncGuard = false;
+    // The "opampMode"/"opampBypass" mirror. A change of either, from any
+    // thread, only notes which of the two moved last; the other one is written
+    // afterwards on the message thread (opampMirror), outside every parameter
+    // lock and never on the audio thread. Until it is written the audio path
+    // runs with the pair the mirror is heading for (effectiveOpampMode), so the
+    // sound never waits for the mirror. State restores settle the pair at once.
+    std::atomic<bool> opampBypassChangedLast { false };
+    std::atomic<bool> opampMirrorPending { false };
 
     // EQ strips: input, the delta strip once for the positive and once for the
     // negative part of the delta, output.
@@ -130,7 +138,7 @@ public:
     struct AudioThreadParameters
     {
         ParameterView inputGainDb, outputGainDb, threshold, delta, oversampling, pluginBypass;
-        ParameterView saturationX, saturationY, linearMute, jfetMute, opampMode, xfmrMute;
+        ParameterView saturationX, saturationY, linearMute, jfetMute, opampMode, opampBypass, xfmrMute;
         ParameterView jfetFlip, xfmrFlip, saturationBypass, foldMode;
         std::array<std::array<ParameterView, bandParamTableRowLength>, vorla::numEqStrips> bands;
     };
@@ -197,7 +205,47 @@ private:
     bool isDeltaEqInactive() const;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The op-amp mode the audio runs with: that of the pair the mirror settles on.
+    int effectiveOpampMode() const noexcept;
+    vorla::OpampPair currentOpampPair() const;
+    // Writes the parameters of the pair that differ, as the processor's own
+    // writes (they do not start the mirror again).
+    void writeOpampPair (vorla::OpampPair pair);
+    // Writes what the mirror still owes; called on the message thread.
+    void settleOpampMirror();
+    void settleOpampMirrorLocked();
     void settleOpampBypassFromMode();
+    // The mode a restore ends with, from the document's children in order.
+    vorla::OpampPair opampPairAfterRestore (const juce::ValueTree& state) const;
+
+    // Writes the mirror's pending change on the message thread: at once for
+    // changes made there, within a timer period for changes from other threads
+    // (whose only work is to set two atomic flags).
+    class OpampMirror : private juce::AsyncUpdater, private juce::Timer
+    {
+    public:
+        explicit OpampMirror (VorlaZoralClipperProcessor& owner);
+        ~OpampMirror() override;
+
+        void changed (bool bypassChanged);
+        void stop();
+
+    private:
+        void handleAsyncUpdate() override { processor.settleOpampMirror(); }
+        void timerCallback() override { processor.settleOpampMirror(); }
+
+        VorlaZoralClipperProcessor& processor;
+    };
+
+    // Serialises the threads that write the pair (the message thread's mirror
+    // and a restore on any thread); always taken before any parameter's lock,
+    // never inside a listener call.
+    juce::CriticalSection opampMirrorLock;
+    // The thread writing the pair, if any (see OwnOpampWrite).
+    std::atomic<juce::Thread::ThreadID> opampPairWriterThread { nullptr };
+    class OwnOpampWrite;
+    OpampMirror opampMirror { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaZoralClipperProcessor)
 };

@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer (leak checking included) and
-# UndefinedBehaviorSanitizer and runs them (any finding fails), then builds
-# everything normally and runs every test through ctest: unit tests, and the
-# host tests that load the built VST3 and LV2 bundles and start the standalone
-# program. GUI tests run under a virtual X server.
-# RUN_SANITIZERS=0 leaves out the sanitizer pass.
+# UndefinedBehaviorSanitizer and runs them, then builds them with
+# ThreadSanitizer and runs them again (any finding of either pass fails), then
+# builds everything normally and runs every test through ctest: unit tests, and
+# the host tests that load the built VST3 and LV2 bundles and start the
+# standalone program. GUI tests run under a virtual X server.
+# RUN_SANITIZERS=0 leaves out both sanitizer passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build}
 sanitizer_build_dir=${SANITIZER_BUILD_DIR:-build-sanitizers}
+tsan_build_dir=${TSAN_BUILD_DIR:-build-tsan}
 jobs=$(nproc)
 display_options=(-a -s "-screen 0 1920x1080x24")
+
+# Runs a command in a network namespace of its own with only the loopback
+# interface up: every editor that a test opens may start the daily update
+# check, which must never reach the maker's server from a test. Test servers
+# on 127.0.0.1 still work. Without unshare and ip the run stops here.
+offline() {
+    if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
+        echo "build-and-test: unshare (util-linux) and ip (iproute2) are needed to run the tests offline" >&2
+        return 1
+    fi
+    local as_user=()
+    if [[ $(id -u) != 0 ]]; then
+        as_user=(--map-root-user) # a user namespace makes the network namespace possible
+    fi
+    unshare "${as_user[@]}" --net -- sh -c 'ip link set lo up && exec "$@"' offline "$@"
+}
 
 if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # -O1 keeps the instrumented build quick and its stacks readable; -g1 gives
@@ -27,10 +45,26 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # behaviour (built not to recover, so the first report aborts).
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        xvfb-run "${display_options[@]}" "$sanitizer_build_dir/tests/VorlaUnitTests" --gtest_brief=1
+        offline xvfb-run "${display_options[@]}" "$sanitizer_build_dir/tests/VorlaUnitTests" --gtest_brief=1
+
+    # ThreadSanitizer cannot share a build with AddressSanitizer: a build of
+    # its own, same flags. It reports data races and lock-order inversions
+    # (potential deadlocks, with both stacks) between the audio, message and
+    # worker threads; the first report ends the run with a non-zero status.
+    cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+        -DVORLA_TSAN=ON -DVORLA_BUILD_HOST_TESTS=OFF -DVORLA_BUILD_BENCHMARKS=OFF
+    cmake --build "$tsan_build_dir" --parallel "$jobs" --target VorlaUnitTests
+
+    # Without address-space randomisation: ThreadSanitizer's fixed memory
+    # layout clashes with the wide mmap randomisation of recent kernels
+    # ("unexpected memory mapping").
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        offline setarch "$(uname -m)" -R \
+        xvfb-run "${display_options[@]}" "$tsan_build_dir/tests/VorlaUnitTests" --gtest_brief=1
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
-xvfb-run "${display_options[@]}" \
+offline xvfb-run "${display_options[@]}" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900

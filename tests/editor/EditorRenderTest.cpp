@@ -1,6 +1,7 @@
 #include "editor/VorlaZoralClipperEditor.h"
 
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/SaturationPadRules.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditorRenderer.h"
 
@@ -143,4 +144,52 @@ TEST_F (EditorRenderTest, UpdatePillAndModes)
     EXPECT_GT (pill.getRed(), pill.getBlue());
 
     EXPECT_TRUE (writePng (image, "editor-pill-phat2-off-4x").existsAsFile());
+}
+
+TEST_F (EditorRenderTest, EachTabAtBothWidths)
+{
+    // A pad with a node off the corners, a flipped JFET, the OpAmp at "Retro"
+    // and the Transformer off; the input strip bypassed, so its tab is dimmed.
+    auto& tree = processor.parameterState;
+    setPlainValue (*tree.getParameter ("saturationX"), 0.35f);
+    setPlainValue (*tree.getParameter ("saturationY"), 0.6f);
+    setPlainValue (*tree.getParameter ("jfetFlip"), 1.0f);
+    setPlainValue (*tree.getParameter ("opampMode"), 1.0f);
+    setPlainValue (*tree.getParameter ("xfmrMute"), 1.0f);
+    setPlainValue (*tree.getParameter ("preBypass"), 1.0f);
+
+    const char* const tabNames[] = { "input", "delta", "output", "saturation" };
+
+    for (const bool scopes : { false, true })
+    {
+        for (int tab = 0; tab < 4; ++tab)
+        {
+            const auto file = juce::String ("editor-tab-") + tabNames[tab] + (scopes ? "-1080" : "-544");
+            SCOPED_TRACE (file);
+            setFlags (scopes, false);
+            setPlainValue (*tree.getParameter ("eqCurrentTab"), (float) tab);
+
+            VorlaZoralClipperEditor editor (processor);
+            ASSERT_EQ (editor.eqTabStrip->getCurrentTabIndex(), tab);
+
+            const auto image = renderComponent (editor);
+            expectWindowAndPanel (image);
+
+            // The strip's rounded corner shows the window behind it.
+            const auto strip = editor.eqTabStrip->getBounds();
+            EXPECT_EQ (image.getPixelAt (strip.getX(), strip.getBottom() - 1), juce::Colour (0xff1c1c1e));
+
+            if (tab == 3)
+            {
+                auto& pad = *editor.eqTabStrip->getCurrentContentComponent();
+                const auto padArea = vorla::pad::padArea (pad.getWidth(), pad.getHeight());
+                const auto node = editor.getLocalPoint (&pad, vorla::pad::nodePosition (padArea, 0.35f, 0.6f)).roundToInt();
+                EXPECT_EQ (image.getPixelAt (node.x, node.y), juce::Colour (0xfff5f5f7)); // the node's centre
+
+                renderToPng (pad, "saturation-pad-x2", 2.0f, juce::Colour (0xff2c2c2e));
+            }
+
+            EXPECT_TRUE (writePng (image, file).existsAsFile());
+        }
+    }
 }

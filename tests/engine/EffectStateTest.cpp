@@ -1,8 +1,10 @@
 #include "engine/EffectState.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace
@@ -19,23 +21,8 @@ juce::String xmlTextOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-// A state block around any XML text, with a correct length field.
-juce::MemoryBlock blockFor (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-juce::String document (const juce::String& body, const juce::String& root = "PARAMS")
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + body + "</" + root + ">";
-}
+using vorla::test::blockFor;
+using vorla::test::document;
 
 std::vector<float> normalisedValues (VorlaZoralClipperProcessor& processor)
 {
@@ -57,6 +44,37 @@ protected:
     float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
 
     void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+    // Saves, checks that every "PARAM" element for a parameter holds the value
+    // the host sees (finite and in range) and returns id -> value.
+    std::map<juce::String, double> savedValuesMatchTheHost()
+    {
+        const auto xml = juce::parseXML (xmlTextOf (saveState (processor)));
+        std::map<juce::String, double> values;
+
+        if (xml == nullptr)
+        {
+            ADD_FAILURE() << "the saved state does not parse";
+            return values;
+        }
+
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+            auto* parameter = processor.parameterState.getParameter (id);
+
+            if (parameter == nullptr)
+                continue;
+
+            const double value = child->getDoubleAttribute ("value");
+            const auto& range = parameter->getNormalisableRange();
+            EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end) << id << "=" << value;
+            EXPECT_EQ ((float) value, plain (id)) << id;
+            values.emplace (id, value);
+        }
+
+        return values;
+    }
 
     void setSomeValues()
     {
@@ -267,6 +285,129 @@ TEST_F (EffectStateTest, OpampSettlesInFavourOfTheMode)
     EXPECT_FLOAT_EQ (plain ("opampBypass"), 0.0f);
 }
 
+// A restore settles the pair before it returns, as if each change of one had
+// been answered at once by the other, in document order; the message loop has
+// nothing left to change afterwards.
+TEST_F (EffectStateTest, OpampPairSettlesInDocumentOrder)
+{
+    const struct
+    {
+        int startMode;
+        const char* body;
+        float mode, bypass;
+    } cases[] = {
+        { 2, "<PARAM id=\"opampBypass\" value=\"0\"/><PARAM id=\"opampMode\" value=\"2\"/>", 2.0f, 1.0f },
+        { 1, "<PARAM id=\"opampBypass\" value=\"1\"/><PARAM id=\"opampMode\" value=\"1\"/>", 1.0f, 0.0f },
+        { 0, "<PARAM id=\"opampMode\" value=\"1\"/><PARAM id=\"opampBypass\" value=\"1\"/>", 2.0f, 1.0f },
+        { 0, "<PARAM id=\"opampMode\" value=\"2\"/><PARAM id=\"opampBypass\" value=\"0\"/>", 0.0f, 0.0f },
+        { 1, "<PARAM id=\"opampBypass\" value=\"1\"/>", 2.0f, 1.0f },
+        { 2, "<PARAM id=\"opampMode\" value=\"1\"/>", 1.0f, 0.0f },
+        { 0, "<PARAM id=\"opampMode\" value=\"2\"/>", 2.0f, 1.0f }, // the switch the document lacks follows
+        { 2, "<PARAM id=\"opampBypass\" value=\"0\"/>", 0.0f, 0.0f },
+        { 1, "<PARAM id=\"opampBypass\" value=\"inf\"/><PARAM id=\"opampMode\" value=\"1\"/>", 1.0f, 0.0f },
+        { 0, "<PARAM id=\"opampBypass\"/><PARAM id=\"opampMode\" value=\"7\"/>", 2.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (blockFor (document ("<PARAM id=\"opampMode\" value=\"" + juce::String (c.startMode) + "\"/>")));
+        ASSERT_FLOAT_EQ (plain ("opampMode"), (float) c.startMode);
+        ASSERT_EQ (plain ("opampBypass"), c.startMode == 2 ? 1.0f : 0.0f);
+
+        restore (blockFor (document (c.body)));
+        EXPECT_FLOAT_EQ (plain ("opampMode"), c.mode) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain ("opampBypass"), c.bypass) << c.startMode << " " << c.body;
+
+        vorla::test::runMessageLoopFor (60);
+        EXPECT_FLOAT_EQ (plain ("opampMode"), c.mode) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain ("opampBypass"), c.bypass) << c.startMode << " " << c.body;
+    }
+}
+
+// A change that the mirror has not answered yet when the state is restored is
+// answered first, as it would have been by then.
+TEST_F (EffectStateTest, RestoreAnswersAPendingMirrorFirst)
+{
+    setPlain ("opampMode", 1.0f);
+    ASSERT_TRUE (vorla::test::letOpampMirrorSettle (processor));
+
+    setPlain ("opampBypass", 1.0f); // the mode would follow to "Bypass"
+    restore (blockFor (document ("<PARAM id=\"threshold\" value=\"-3\"/>")));
+
+    EXPECT_FLOAT_EQ (plain ("opampMode"), 2.0f);
+    EXPECT_FLOAT_EQ (plain ("opampBypass"), 1.0f);
+}
+
+// Every saved value is finite, within its range and the value the host sees,
+// also when the restored value was out of range and the parameter already sat
+// at the limit it was brought to (the parameter then reports no change).
+TEST_F (EffectStateTest, RestoreThenSaveWritesWhatTheHostSees)
+{
+    const struct
+    {
+        const char* id;
+        const char* value;
+        float expected;
+    } cases[] = {
+        { "clipBand0Bypass", "inf", 1.0f },
+        { "clipBand0Bypass", "-inf", 0.0f },
+        { "threshold", "1e6", 0.0f },
+        { "threshold", "-1e999", -48.0f },
+        { "inputGainDb", "-1e9", -60.0f },
+        { "outputGainDb", "1e999", 20.0f },
+        { "delta", "36.04", 36.0f },
+        { "foldMode", "7", 2.0f },
+        { "oversampling", "-2", 0.0f },
+        { "eqCurrentTab", "99", 3.0f },
+        { "preBand3Q", "1e30", param ("preBand3Q").getNormalisableRange().end },
+        { "outBand5FreqHz", "-5", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto block = blockFor (document ("<PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.value + "\"/>"));
+
+        // Twice: the first restore brings the parameter to the limit, the second finds it there.
+        for (int round = 0; round < 2; ++round)
+        {
+            restore (block);
+            EXPECT_FLOAT_EQ (plain (c.id), c.expected) << c.id << "=" << c.value;
+
+            const auto saved = savedValuesMatchTheHost();
+            ASSERT_EQ (saved.count (c.id), 1u) << c.id;
+            EXPECT_FLOAT_EQ ((float) saved.at (c.id), c.expected) << c.id << "=" << c.value << " round " << round;
+        }
+    }
+}
+
+// A "PARAM" element naming "id" (or "value") twice is ambiguous: it sets
+// nothing, and the next save keeps every parameter it named under its own id.
+TEST_F (EffectStateTest, ParamElementWithRepeatedAttributeSetsNothing)
+{
+    const char* bodies[] = {
+        "<PARAM id=\"threshold\" id=\"delta\" value=\"-6\"/>",
+        "<PARAM id=\"delta\" id=\"threshold\" value=\"-6\"/>",
+        "<PARAM id=\"threshold\" value=\"-6\" value=\"-3\"/>",
+        "<PARAM id=\"threshold\" value=\"-6\" id=\"delta\" value=\"-3\"/>",
+    };
+
+    for (const char* body : bodies)
+    {
+        setPlain ("threshold", -12.0f);
+        setPlain ("delta", 5.0f);
+
+        restore (blockFor (document (juce::String (body) + "<PARAM id=\"saturationX\" value=\"0.25\"/>")));
+        EXPECT_FLOAT_EQ (plain ("threshold"), -12.0f) << body;
+        EXPECT_FLOAT_EQ (plain ("delta"), 5.0f) << body;
+        EXPECT_FLOAT_EQ (plain ("saturationX"), 0.25f) << body;
+
+        const auto saved = savedValuesMatchTheHost();
+        ASSERT_EQ (saved.size(), 195u) << body;
+        EXPECT_FLOAT_EQ ((float) saved.at ("threshold"), -12.0f) << body;
+        EXPECT_FLOAT_EQ ((float) saved.at ("delta"), 5.0f) << body;
+    }
+}
+
 TEST_F (EffectStateTest, RestoreClampsBandsToTheRestoredRate)
 {
     processor.setRateAndBufferSizeDetails (44100.0, 512);
@@ -345,6 +486,12 @@ TEST_F (EffectStateTest, RandomAndMutatedBlocksNeverBreakTheProcessor)
         {
             const float v = p->getValue();
             ASSERT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << "round " << round;
+        }
+
+        if (round % 10 == 0)
+        {
+            savedValuesMatchTheHost();
+            ASSERT_FALSE (HasFailure()) << "round " << round;
         }
     }
 

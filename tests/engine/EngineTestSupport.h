@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/support/EditorRenderer.h"
 #include "tests/support/HeavySettings.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // Helpers for tests that drive the whole processor.
@@ -63,5 +65,57 @@ inline void process (VorlaZoralClipperProcessor& processor, juce::AudioBuffer<fl
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
+}
+
+// A state block around any XML text, with a correct length field.
+inline juce::MemoryBlock blockFor (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+inline juce::String document (const juce::String& body, const juce::String& root = "PARAMS")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + body + "</" + root + ">";
+}
+
+inline void restoreState (VorlaZoralClipperProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// Runs the message loop until done() holds (or about twenty seconds have
+// passed, so that a fault fails the test rather than hanging it).
+inline bool runMessageLoopUntil (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && ! done(); ++i)
+        runMessageLoopFor (10);
+
+    return done();
+}
+
+inline float plainValueOf (VorlaZoralClipperProcessor& processor, const juce::String& id)
+{
+    auto& parameter = *processor.parameterState.getParameter (id);
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// "opampBypass" is on exactly in the mode "Bypass".
+inline bool opampPairInStep (VorlaZoralClipperProcessor& processor)
+{
+    return (plainValueOf (processor, "opampBypass") >= 0.5f) == (plainValueOf (processor, "opampMode") == 2.0f);
+}
+
+// The op-amp mirror writes on the message thread: runs the loop until the two
+// parameters agree.
+inline bool letOpampMirrorSettle (VorlaZoralClipperProcessor& processor)
+{
+    return runMessageLoopUntil ([&] { return opampPairInStep (processor); });
 }
 } // namespace vorla::test

@@ -1,4 +1,5 @@
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,11 @@ TEST_F (ProcessorFrameTest, OpampModeAndBypassStayInStep)
         { "opampMode", 1.0f, 1.0f, 0.0f },
     };
 
+    // The other parameter follows on the message thread.
     for (const auto& step : steps)
     {
         setPlain (step.id, step.value);
+        ASSERT_TRUE (vorla::test::letOpampMirrorSettle (processor)) << step.id << " " << step.value;
         EXPECT_FLOAT_EQ (plain ("opampMode"), step.expectedMode) << step.id << " " << step.value;
         EXPECT_FLOAT_EQ (plain ("opampBypass"), step.expectedBypass) << step.id << " " << step.value;
     }

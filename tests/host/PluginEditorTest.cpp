@@ -3,6 +3,7 @@
 // Nothing here depends on what the editor shows.
 
 #include "HostFixture.h"
+#include "OfflineGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +62,7 @@ TEST_P (PluginEditor, OpensInAWindowAndClosesAgain)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "no display: run the host tests under an X server (xvfb-run -a)";
+    ASSERT_TRUE (onlyLoopbackNetwork()) << offlineGuardMessage();
 
     auto plugin = load();
     ASSERT_TRUE (plugin);
@@ -76,6 +78,7 @@ TEST_P (PluginEditor, InstanceCanBeReleasedRightAfterTheEditorCloses)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "no display: run the host tests under an X server (xvfb-run -a)";
+    ASSERT_TRUE (onlyLoopbackNetwork()) << offlineGuardMessage();
 
     auto plugin = load();
     ASSERT_TRUE (plugin);

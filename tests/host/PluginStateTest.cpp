@@ -5,6 +5,7 @@
 #include "HostFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vorlahost;
 
@@ -176,6 +177,139 @@ TEST_P (PluginState, MalformedStateIsIgnored)
         restoreEffectState (plugin, c.block);
         settle (*plugin);
         EXPECT_EQ (effectStateOf (plugin), good) << c.label;
+    }
+}
+
+namespace
+{
+// An effect block around a "PARAMS" document with the given elements.
+juce::MemoryBlock effectBlockFor (const juce::String& elements)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>" + elements + "</PARAMS>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+juce::String paramElement (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+// The host's normalised value for a plain value of the parameter.
+float hostValueFor (juce::AudioProcessorParameter& parameter, double plain, bool isChoice)
+{
+    const auto steps = parameter.getNumSteps();
+    return isChoice ? (float) (plain / (double) (steps - 1)) : parameter.getValueForText (juce::String (plain));
+}
+} // namespace
+
+// Infinite and out-of-range values are limited to the range, and the next save
+// writes what the host sees, also when the parameter already sat at that limit.
+TEST_P (PluginState, RestoredOutOfRangeValuesAreSavedAsTheHostSeesThem)
+{
+    auto plugin = loadPrepared (kind());
+    ASSERT_TRUE (plugin);
+
+    const struct
+    {
+        ParameterSetting limited; // the value the parameter ends with
+        const char* restored;
+    } cases[] = {
+        { { "clipBand0Bypass", "Delta band 1 bypass", 1, true }, "inf" },
+        { { "threshold", "Threshold", 0.0, false }, "1e6" },
+        { { "inputGainDb", "Input", -60.0, false }, "-1e9" },
+        { { "outputGainDb", "Output", 20.0, false }, "1e999" },
+        { { "foldMode", "Fold mode", 2, true }, "7" },
+        { { "preBand2FreqHz", "Input band 3 Freq", 1.0, false }, "-inf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = findParameter (*plugin, c.limited.name);
+        ASSERT_NE (parameter, nullptr) << c.limited.name;
+
+        for (int round = 0; round < 2; ++round)
+        {
+            restoreEffectState (plugin, effectBlockFor (paramElement (c.limited.id, c.restored)));
+            settle (*plugin);
+
+            EXPECT_NEAR (parameter->getValue(), hostValueFor (*parameter, c.limited.value, c.limited.isChoice), 1.0e-4f)
+                << c.limited.id << "=" << c.restored << " round " << round;
+
+            const auto block = effectStateOf (plugin);
+            ASSERT_EQ (describeEffectStateFault (block), juce::String());
+            const auto stored = storedValueMapOf (block);
+            ASSERT_EQ (stored.size(), (size_t) expectedParameterCount);
+            EXPECT_NEAR (stored.at (c.limited.id), c.limited.value, 1.0e-6) << c.limited.id << "=" << c.restored << " round " << round;
+
+            for (const auto& [id, value] : stored)
+                EXPECT_TRUE (std::isfinite (value)) << id;
+        }
+    }
+}
+
+// An element naming "id" twice sets nothing, and no parameter goes missing
+// from the next save.
+TEST_P (PluginState, ElementWithTwoIdsSetsNothing)
+{
+    auto plugin = loadPreparedWithSetting (kind());
+    ASSERT_TRUE (plugin);
+
+    restoreEffectState (plugin, effectBlockFor ("<PARAM id=\"threshold\" id=\"delta\" value=\"-6\"/>"
+                                                + paramElement ("saturationX", "0.5")));
+    settle (*plugin);
+
+    const auto block = effectStateOf (plugin);
+    ASSERT_EQ (describeEffectStateFault (block), juce::String());
+    const auto stored = storedValueMapOf (block);
+    ASSERT_EQ (stored.size(), (size_t) expectedParameterCount);
+    EXPECT_NEAR (stored.at ("threshold"), -12.3, 1.0e-4);
+    EXPECT_NEAR (stored.at ("delta"), 6.0, 1.0e-4);
+    EXPECT_NEAR (stored.at ("saturationX"), 0.5, 1.0e-6);
+}
+
+// The host changes one of "OpAmp mode" and "OpAmp bypass"; the other follows
+// once the plug-in's messages have run, and the host sees it.
+TEST_P (PluginState, OpampSwitchAndModeFollowEachOther)
+{
+    auto plugin = loadPrepared (kind());
+    ASSERT_TRUE (plugin);
+
+    auto* mode = findParameter (*plugin, "OpAmp mode");
+    auto* bypass = findParameter (*plugin, "OpAmp bypass");
+    ASSERT_TRUE (mode != nullptr && bypass != nullptr);
+
+    const struct
+    {
+        ParameterSetting change;
+        const char* modeText;
+        float bypassValue;
+    } steps[] = {
+        { { "opampMode", "OpAmp mode", 1, true }, "Retro", 0.0f },
+        { { "opampBypass", "OpAmp bypass", 1, true }, "Bypass", 1.0f },
+        { { "opampBypass", "OpAmp bypass", 0, true }, "On", 0.0f },
+        { { "opampMode", "OpAmp mode", 2, true }, "Bypass", 1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        setFromHost (*plugin, step.change);
+
+        // Each change reaches the plug-in in a block of its own (LV2 hands a
+        // block's changes over in parameter order, not in the order made).
+        settle (*plugin);
+
+        for (int i = 0; i < 100 && ! (mode->getCurrentValueAsText() == step.modeText && bypass->getValue() == step.bypassValue); ++i)
+            settle (*plugin);
+
+        EXPECT_EQ (mode->getCurrentValueAsText(), step.modeText) << step.change.id << " " << step.change.value;
+        EXPECT_EQ (bypass->getValue(), step.bypassValue) << step.change.id << " " << step.change.value;
+
+        const auto stored = storedValueMapOf (effectStateOf (plugin));
+        EXPECT_EQ (stored.at ("opampBypass"), (double) step.bypassValue) << step.change.id << " " << step.change.value;
     }
 }
 

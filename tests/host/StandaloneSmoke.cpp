@@ -6,6 +6,8 @@
 //
 // Usage: VorlaStandaloneSmoke <program> <window title> <settings file name>
 
+#include "OfflineGuard.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -169,6 +171,9 @@ int main (int argc, char** argv)
 
     if (std::getenv ("DISPLAY") == nullptr)
         return fail ("no DISPLAY: run under an X server (xvfb-run -a)");
+
+    if (! vorlahost::onlyLoopbackNetwork())
+        return fail (vorlahost::offlineGuardMessage());
 
     Display* display = XOpenDisplay (nullptr);
 

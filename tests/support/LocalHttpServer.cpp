@@ -1,0 +1,230 @@
+#include "LocalHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorla::test
+{
+namespace
+{
+sockaddr_in loopbackAddress (int port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons ((uint16_t) port);
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return address;
+}
+
+void sendAll (int fd, const std::string& data)
+{
+    size_t sent = 0;
+
+    while (sent < data.size())
+    {
+        const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+
+        if (n <= 0)
+            return;
+
+        sent += (size_t) n;
+    }
+}
+
+const char* reasonOf (int status)
+{
+    switch (status)
+    {
+        case 200: return "OK";
+        case 302: return "Found";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+} // namespace
+
+LocalHttpServer::LocalHttpServer()
+{
+    if (::pipe (wakePipe) != 0)
+        return;
+
+    listenFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto address = loopbackAddress (0);
+    socklen_t length = sizeof (address);
+
+    if (listenFd < 0 || ::bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+        || ::listen (listenFd, 16) != 0
+        || ::getsockname (listenFd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+    {
+        if (listenFd >= 0)
+            ::close (listenFd);
+
+        listenFd = -1;
+        return;
+    }
+
+    boundPort = ntohs (address.sin_port);
+    thread = std::thread ([this] { serve(); });
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    if (thread.joinable())
+    {
+        const char stop = 'x';
+        [[maybe_unused]] const auto written = ::write (wakePipe[1], &stop, 1);
+        thread.join();
+    }
+
+    for (auto fd : silentFds)
+        ::close (fd);
+
+    for (auto fd : { listenFd, wakePipe[0], wakePipe[1] })
+        if (fd >= 0)
+            ::close (fd);
+}
+
+std::string LocalHttpServer::url (const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string (boundPort) + path;
+}
+
+void LocalHttpServer::route (const std::string& path, Response response)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    routes[path] = std::move (response);
+}
+
+int LocalHttpServer::requestCount (const std::string& path) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto it = counts.find (path);
+    return it != counts.end() ? it->second : 0;
+}
+
+int LocalHttpServer::closedPort()
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    auto address = loopbackAddress (0);
+    socklen_t length = sizeof (address);
+    int port = 0;
+
+    if (fd >= 0 && ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+        port = ntohs (address.sin_port);
+
+    if (fd >= 0)
+        ::close (fd); // bound but never listening: the port is free again and refuses
+
+    return port;
+}
+
+void LocalHttpServer::serve()
+{
+    for (;;)
+    {
+        std::vector<pollfd> fds { { wakePipe[0], POLLIN, 0 }, { listenFd, POLLIN, 0 } };
+
+        for (auto fd : silentFds)
+            fds.push_back ({ fd, POLLIN, 0 });
+
+        if (::poll (fds.data(), fds.size(), 200) < 0)
+            continue;
+
+        if (fds[0].revents != 0)
+            return;
+
+        if ((fds[1].revents & POLLIN) != 0)
+        {
+            const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+
+            if (client >= 0)
+                answer (client);
+        }
+
+        // A silent connection that turns readable has been closed by the client.
+        for (size_t i = 2; i < fds.size(); ++i)
+        {
+            if (fds[i].revents == 0)
+                continue;
+
+            char scratch[256];
+
+            if (::recv (fds[i].fd, scratch, sizeof (scratch), MSG_DONTWAIT) <= 0)
+            {
+                ::close (fds[i].fd);
+                silentFds.erase (std::find (silentFds.begin(), silentFds.end(), fds[i].fd));
+                --silentOpen;
+                ++silentClosed;
+            }
+        }
+    }
+}
+
+void LocalHttpServer::answer (int fd)
+{
+    std::string request;
+    char buffer[2048];
+
+    while (request.find ("\r\n\r\n") == std::string::npos && request.size() < 65536)
+    {
+        pollfd p { fd, POLLIN, 0 };
+
+        if (::poll (&p, 1, 2000) <= 0)
+            break;
+
+        const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+
+        if (n <= 0)
+            break;
+
+        request.append (buffer, (size_t) n);
+    }
+
+    // "GET /path HTTP/1.1"
+    std::string path = "/";
+    const auto firstSpace = request.find (' ');
+
+    if (firstSpace != std::string::npos)
+        path = request.substr (firstSpace + 1, request.find (' ', firstSpace + 1) - firstSpace - 1);
+
+    Response response;
+    response.status = 404;
+    response.contentType = "text/plain";
+    response.body = "not found";
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ++counts[path];
+
+        if (const auto it = routes.find (path); it != routes.end())
+            response = it->second;
+
+        if (response.neverAnswer)
+        {
+            silentFds.push_back (fd);
+            ++silentOpen;
+            return;
+        }
+    }
+
+    std::string head = "HTTP/1.0 " + std::to_string (response.status) + " " + reasonOf (response.status) + "\r\n"
+                     + "Content-Type: " + response.contentType + "\r\n"
+                     + "Content-Length: " + std::to_string (response.body.size()) + "\r\n"
+                     + "Connection: close\r\n";
+
+    if (! response.location.empty())
+        head += "Location: " + response.location + "\r\n";
+
+    sendAll (fd, head + "\r\n" + response.body);
+    ::shutdown (fd, SHUT_WR);
+    ::close (fd);
+}
+} // namespace vorla::test

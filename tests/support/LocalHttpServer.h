@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorla::test
+{
+// A small HTTP/1.0 server on 127.0.0.1 at a port the system picks, for tests
+// that need a web server of their own. Each path answers with a fixed
+// response, or keeps the connection open without ever answering. Plain POSIX;
+// used by the unit tests and by the host tests.
+class LocalHttpServer
+{
+public:
+    struct Response
+    {
+        int status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+        std::string location;    // sent as a Location header when not empty
+        bool neverAnswer = false; // accept, read the request, then stay silent
+    };
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+
+    bool isRunning() const noexcept { return listenFd >= 0; }
+    int port() const noexcept { return boundPort; }
+    std::string url (const std::string& path) const;
+
+    // Paths without a route answer 404.
+    void route (const std::string& path, Response response);
+
+    // Requests received for a path so far.
+    int requestCount (const std::string& path) const;
+
+    // Connections that are held open without an answer right now, and those
+    // that the client has closed after waiting.
+    int silentConnectionsOpen() const noexcept { return silentOpen.load(); }
+    int silentConnectionsClosedByClient() const noexcept { return silentClosed.load(); }
+
+    // A port on 127.0.0.1 where nothing listens (connections are refused).
+    static int closedPort();
+
+private:
+    void serve();
+    void answer (int fd);
+    void watchSilentConnections();
+
+    int listenFd = -1;
+    int wakePipe[2] = { -1, -1 };
+    int boundPort = 0;
+    std::thread thread;
+
+    mutable std::mutex lock;
+    std::map<std::string, Response> routes;
+    std::map<std::string, int> counts;
+    std::vector<int> silentFds;
+
+    std::atomic<int> silentOpen { 0 };
+    std::atomic<int> silentClosed { 0 };
+};
+} // namespace vorla::test

@@ -1,0 +1,175 @@
+// The request itself, against a web server that each test starts on this
+// machine.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "support/EditorRenderer.h"
+#include "support/LocalHttpServer.h"
+#include "update/VorlaRemoteVersion.h"
+
+#include <atomic>
+
+using vorla::test::LocalHttpServer;
+
+namespace
+{
+vorla::UpdateFeedRequest requestFor (const std::string& url)
+{
+    vorla::UpdateFeedRequest request;
+    request.feedUrl = juce::URL (juce::String (url));
+    request.connectionTimeoutMs = 1000;
+    return request;
+}
+
+LocalHttpServer::Response json (const std::string& body, int status = 200)
+{
+    LocalHttpServer::Response response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+} // namespace
+
+TEST (FeedRequest, ReadsTheVersionInEachFormFromTheServer)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const struct
+    {
+        const char* body;
+        bool newer;
+    } cases[] = {
+        { R"({"vorlas_zoral_version_linux": "1.0.56"})", true },
+        { R"({"vorlas_zoral_version_linux": "1.0.55"})", false },
+        { R"({"vorlas_zoral_version_linux": "1.0.54"})", false },
+        { R"({"vorlas_zoral_version": "2"})", true },
+        { R"({"vorlas_zoral_version": "1.0.55"})", false },
+        { R"({"vorlas_zoral_version": "0.9.99"})", false },
+        { R"({"vorlas_zoral": {"major": 1, "minor": 0, "linux": 56}})", true },
+        { R"({"vorlas_zoral": {"major": 1, "minor": 0, "linux": 55}})", false },
+        { R"({"vorlas_zoral": {"major": 1, "minor": 0}})", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.route ("/installer-version.json", json (c.body));
+        EXPECT_EQ (vorla::fetchRemoteVersion (requestFor (server.url ("/installer-version.json"))), c.newer) << c.body;
+    }
+
+    EXPECT_EQ (server.requestCount ("/installer-version.json"), (int) std::size (cases));
+}
+
+TEST (FeedRequest, BrokenAnswersCountAsNoNewerVersion)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    server.route ("/malformed", json (R"({"vorlas_zoral_version": "9.9.9")"));
+    server.route ("/empty", json (""));
+
+    LocalHttpServer::Response errorPage;
+    errorPage.status = 500;
+    errorPage.contentType = "text/html";
+    errorPage.body = "<html><head><title>500</title></head><body>Internal Server Error</body></html>";
+    server.route ("/error", errorPage);
+
+    // The status code itself is not looked at: a feed served with 500 still counts.
+    server.route ("/feed-with-500", json (R"({"vorlas_zoral_version": "9.9.9"})", 500));
+
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/malformed"))));
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/empty"))));
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/error"))));
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/missing"))));
+    EXPECT_TRUE (vorla::fetchRemoteVersion (requestFor (server.url ("/feed-with-500"))));
+    EXPECT_EQ (server.requestCount ("/error"), 1);
+}
+
+TEST (FeedRequest, FollowsAtMostFiveRedirects)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    // /hop1 -> /hop2 -> ... -> /hop6 -> /feed: six redirects in all from /hop1, five from /hop2.
+    for (int hop = 1; hop <= 6; ++hop)
+    {
+        LocalHttpServer::Response redirect;
+        redirect.status = 302;
+        redirect.contentType = "text/plain";
+        redirect.location = hop < 6 ? server.url ("/hop" + std::to_string (hop + 1)) : server.url ("/feed");
+        server.route ("/hop" + std::to_string (hop), redirect);
+    }
+
+    server.route ("/feed", json (R"({"vorlas_zoral_version": "1.0.56"})"));
+
+    EXPECT_TRUE (vorla::fetchRemoteVersion (requestFor (server.url ("/hop2"))));
+    EXPECT_EQ (server.requestCount ("/feed"), 1);
+
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/hop1"))));
+    EXPECT_EQ (server.requestCount ("/feed"), 1) << "the sixth redirect is not followed";
+}
+
+TEST (FeedRequest, ABodyAboveTheLimitIsAFailureNotReadWhole)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const auto request = requestFor (server.url ("/feed"));
+    const std::string feed = R"({"vorlas_zoral_version": "1.0.56", "padding": ")";
+    const std::string close = R"("})";
+
+    const auto paddedTo = [&] (size_t size) { return feed + std::string (size - feed.size() - close.size(), 'x') + close; };
+
+    server.route ("/feed", json (paddedTo ((size_t) request.maxBodyBytes)));
+    EXPECT_TRUE (vorla::fetchRemoteVersion (request)) << "a body of exactly the limit is read";
+
+    server.route ("/feed", json (paddedTo ((size_t) request.maxBodyBytes + 1)));
+    EXPECT_FALSE (vorla::fetchRemoteVersion (request));
+
+    server.route ("/feed", json (paddedTo (8 * 1024 * 1024)));
+    EXPECT_FALSE (vorla::fetchRemoteVersion (request));
+}
+
+TEST (FeedRequest, NoServerOrASilentOneGivesNoNewerVersionAfterTheTimeOut)
+{
+    EXPECT_FALSE (vorla::fetchRemoteVersion (
+        requestFor ("http://127.0.0.1:" + std::to_string (LocalHttpServer::closedPort()) + "/installer-version.json")));
+
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    server.route ("/installer-version.json", silent);
+
+    // The injected one-second time-out ends the wait long before the real 12 s.
+    EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/installer-version.json"))));
+    EXPECT_EQ (server.requestCount ("/installer-version.json"), 1);
+}
+
+TEST (FeedRequest, TheAsyncCheckAnswersOnTheMessageThread)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.route ("/installer-version.json", json (R"({"vorlas_zoral_version": "1.0.56"})"));
+
+    std::atomic<int> calls { 0 };
+    bool answer = false;
+    bool onMessageThread = false;
+
+    ASSERT_TRUE (VorlaRemoteVersion::checkForUpdateAsync (
+        [&] (bool newer)
+        {
+            answer = newer;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            ++calls;
+        },
+        requestFor (server.url ("/installer-version.json"))));
+
+    for (int i = 0; i < 1000 && calls.load() == 0; ++i)
+        vorla::test::runMessageLoopFor (20);
+
+    EXPECT_EQ (calls.load(), 1);
+    EXPECT_TRUE (answer);
+    EXPECT_TRUE (onMessageThread);
+}
