@@ -119,6 +119,11 @@ protected:
     static constexpr int padLeft = 8 + 117;
     static constexpr int padTop = 305 + 32 + 41;
     static constexpr int padSide = 293;
+    // The page below the tab bar, which the EQ graphs fill.
+    static constexpr int pageLeft = 8;
+    static constexpr int pageTop = 305 + 32;
+    static constexpr int pageWidth = 528;
+    static constexpr int pageHeight = 375;
 
     static juce::Point<int> padPoint (float x, float y)
     {
@@ -237,6 +242,127 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
                     EXPECT_TRUE (events[i].startsWith (juce::String (name) + "=")) << events[i];
             }
         }
+
+        window.clearContentComponent();
+    }
+
+    editor.reset();
+    pumpMessages (50);
+    plugin->releaseResources();
+}
+
+// The "Input" EQ page (the first tab): a double-click on the plot adds a band,
+// a drag of its node moves its frequency and gain; the host sees both.
+TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
+{
+    const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
+
+    if (privateDisplay == nullptr || *privateDisplay == 0)
+        GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
+
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTest extension";
+
+    auto plugin = load();
+    ASSERT_TRUE (plugin);
+    plugin->prepareToPlay (testSampleRate, testBlockSize);
+
+    const juce::String band ("Input band 1");
+    auto* tab = findParameter (*plugin, "EQ tab");
+    auto* type = findParameter (*plugin, band + " type");
+    auto* freq = findParameter (*plugin, band + " Freq");
+    auto* gain = findParameter (*plugin, band + " dB");
+    ASSERT_NE (tab, nullptr);
+    ASSERT_NE (type, nullptr);
+    ASSERT_NE (freq, nullptr);
+    ASSERT_NE (gain, nullptr);
+    ASSERT_EQ (tabIndexOf (*tab), 0);
+    const auto startFreq = freq->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    HostEvents host (*plugin);
+
+    {
+        HostWindow window;
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (20, 20);
+        window.setVisible (true);
+        window.toFront (true);
+        settleEditor (*plugin);
+        ASSERT_TRUE (editor->isShowing());
+
+        const auto origin = editor->getScreenPosition();
+
+        // The graph fills the page below the tab bar; its plot is inset by
+        // (8, 2) and is 19 px narrower and 37 px lower than the page.
+        const juce::Rectangle<int> plot { pageLeft + 8, pageTop + 2, pageWidth - 19, pageHeight - 37 };
+        const juce::Point<int> addAt { plot.getX() + plot.getWidth() / 2, plot.getY() + plot.getHeight() * 3 / 10 };
+
+        // Two quick clicks at one spot: a bell in the first free band, at 0 dB.
+        pointer.moveTo (origin + addAt);
+        pumpMessages (30);
+
+        for (int click = 0; click < 2; ++click)
+        {
+            pointer.button (true);
+            pumpMessages (20);
+            pointer.button (false);
+            pumpMessages (20);
+        }
+
+        settleEditor (*plugin);
+        pumpMessages (700); // the next press is a click of its own
+
+        EXPECT_EQ (juce::roundToInt (type->getValue() * 6.0f), 0);
+        EXPECT_NEAR (gain->getValue(), 0.5f, 0.001f);
+        EXPECT_NE (freq->getValue(), startFreq);
+
+        if (! isLv2())
+            for (const char* suffix : { " type", " Freq", " bypass", " dB", " Q", " LP/HP slope" })
+            {
+                const auto events = host.of (band + suffix);
+                ASSERT_EQ (events.size(), 3u) << suffix;
+                EXPECT_EQ (events.front(), "begin " + band + suffix);
+                EXPECT_EQ (events.back(), "end " + band + suffix);
+            }
+
+        // Drag the node (on the 0 dB line) 40 px right and 60 px up.
+        host.clear();
+        const auto addedFreq = freq->getValue();
+        const juce::Point<int> node { addAt.x, plot.getY() + plot.getHeight() / 2 };
+        pointer.moveTo (origin + node);
+        pumpMessages (30);
+        pointer.button (true);
+        settleEditor (*plugin);
+
+        for (int step = 1; step <= 5; ++step)
+        {
+            pointer.moveTo (origin + node + juce::Point<int> (8 * step, -12 * step));
+            pumpMessages (40);
+        }
+
+        pointer.button (false);
+        settleEditor (*plugin);
+
+        // 60 px of a plot of h px is 60 x 24 / h dB (the visible range is 24 dB).
+        const auto expectedDb = 60.0f * 24.0f / (float) plot.getHeight();
+        EXPECT_NEAR (gain->getValue() * 48.0f - 24.0f, expectedDb, 0.1f);
+        EXPECT_GT (freq->getValue(), addedFreq);
+
+        if (! isLv2())
+            for (const char* suffix : { " Freq", " dB" })
+            {
+                SCOPED_TRACE (suffix);
+                const auto events = host.of (band + suffix);
+                ASSERT_GE (events.size(), 3u);
+                EXPECT_EQ (events.front(), "begin " + band + suffix);
+                EXPECT_EQ (events.back(), "end " + band + suffix);
+
+                for (size_t i = 1; i + 1 < events.size(); ++i)
+                    EXPECT_TRUE (events[i].startsWith (band + suffix + "=")) << events[i];
+            }
 
         window.clearContentComponent();
     }
