@@ -38,6 +38,21 @@ public:
 
 class EqGraphOnScreen : public EqGraphFixture
 {
+protected:
+    // Gives the field the keyboard focus. Other windows on the same display
+    // (tests run side by side) may hold the X input focus for a moment, so
+    // this tries for up to a second.
+    bool focus (juce::TextEditor& field)
+    {
+        for (int attempt = 0; attempt < 50 && ! field.hasKeyboardFocus (true); ++attempt)
+        {
+            panel->toFront (true);
+            field.grabKeyboardFocus();
+            runMessageLoopFor (20);
+        }
+
+        return field.hasKeyboardFocus (true);
+    }
 };
 
 // A user double-clicks to add a node and, while JUCE still counts presses at
@@ -112,9 +127,8 @@ TEST_F (EqGraphOnScreen, RepaintBeforeTheFocusLossCommitKeepsTheTypedText)
     setBand (0, 0, 1000.0f, 2.0f);
     runMessageLoopFor (40);
     auto& freq = panel->getFreqEditor();
-    freq.grabKeyboardFocus();
-    runMessageLoopFor (40);
-    ASSERT_TRUE (freq.hasKeyboardFocus (true));
+    if (! focus (freq))
+        GTEST_SKIP() << "the display gave this window no keyboard focus";
     freq.selectAll();
     freq.insertTextAtCaret ("123"); // what typing leaves in the field
 
@@ -139,9 +153,8 @@ TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
     setBand (3, 0, 4000.0f, -3.0f);
     runMessageLoopFor (40);
     auto& gain = panel->getGainEditor();
-    gain.grabKeyboardFocus();
-    runMessageLoopFor (40);
-    ASSERT_TRUE (gain.hasKeyboardFocus (true));
+    if (! focus (gain))
+        GTEST_SKIP() << "the display gave this window no keyboard focus";
     gain.selectAll();
     gain.insertTextAtCaret ("7");
 
@@ -160,8 +173,7 @@ TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
         << host.describe();
 
     // The field commits on a later focus loss as before.
-    gain.grabKeyboardFocus();
-    runMessageLoopFor (40);
+    ASSERT_TRUE (focus (gain));
     gain.selectAll();
     gain.insertTextAtCaret ("1.5");
     dismissEqTextEditFocus (*panel);
