@@ -137,6 +137,34 @@ protected:
         settle (processor);
         pumpMessages (150);
     }
+
+    // Puts the editor into the host's window at (20, 20), in front.
+    static void showEditor (HostWindow& window, juce::AudioProcessorEditor& editor, juce::AudioProcessor& processor)
+    {
+        window.setContentNonOwned (&editor, true);
+        window.setTopLeftPosition (20, 20);
+        window.setVisible (true);
+        window.toFront (true);
+        settleEditor (processor);
+    }
+
+    // Presses at `from` (screen), moves to `to` in five equal steps, releases.
+    static void drag (FakePointer& pointer, juce::AudioProcessor& processor, juce::Point<int> from, juce::Point<int> to)
+    {
+        pointer.moveTo (from);
+        pumpMessages (30);
+        pointer.button (true);
+        settleEditor (processor);
+
+        for (int step = 1; step <= 5; ++step)
+        {
+            pointer.moveTo (from + (to - from) * step / 5);
+            pumpMessages (40);
+        }
+
+        pointer.button (false);
+        settleEditor (processor);
+    }
 };
 
 int tabIndexOf (juce::AudioProcessorParameter& tab)
@@ -174,11 +202,7 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
 
     {
         HostWindow window;
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
-        window.toFront (true);
-        settleEditor (*plugin);
+        showEditor (window, *editor, *plugin);
         ASSERT_TRUE (editor->isShowing());
 
         const auto origin = editor->getScreenPosition();
@@ -210,20 +234,7 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
 
         // A press inside the pad moves the node there; a drag takes it on.
         host.clear();
-        pointer.moveTo (origin + padPoint (0.25f, 0.75f));
-        pumpMessages (30);
-        pointer.button (true);
-        settleEditor (*plugin);
-
-        for (int step = 1; step <= 5; ++step)
-        {
-            const float t = (float) step / 5.0f;
-            pointer.moveTo (origin + padPoint (0.25f + 0.55f * t, 0.75f - 0.45f * t));
-            pumpMessages (40);
-        }
-
-        pointer.button (false);
-        settleEditor (*plugin);
+        drag (pointer, *plugin, origin + padPoint (0.25f, 0.75f), origin + padPoint (0.8f, 0.3f));
 
         EXPECT_NEAR (padX->getValue(), 0.8f, 0.01f);
         EXPECT_NEAR (padY->getValue(), 0.3f, 0.01f);
@@ -286,11 +297,7 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
 
     {
         HostWindow window;
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
-        window.toFront (true);
-        settleEditor (*plugin);
+        showEditor (window, *editor, *plugin);
         ASSERT_TRUE (editor->isShowing());
 
         const auto origin = editor->getScreenPosition();
@@ -332,19 +339,7 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
         host.clear();
         const auto addedFreq = freq->getValue();
         const juce::Point<int> node { addAt.x, plot.getY() + plot.getHeight() / 2 };
-        pointer.moveTo (origin + node);
-        pumpMessages (30);
-        pointer.button (true);
-        settleEditor (*plugin);
-
-        for (int step = 1; step <= 5; ++step)
-        {
-            pointer.moveTo (origin + node + juce::Point<int> (8 * step, -12 * step));
-            pumpMessages (40);
-        }
-
-        pointer.button (false);
-        settleEditor (*plugin);
+        drag (pointer, *plugin, origin + node, origin + node + juce::Point<int> (40, -60));
 
         // 60 px of a plot of h px is 60 x 24 / h dB (the visible range is 24 dB).
         const auto expectedDb = 60.0f * 24.0f / (float) plot.getHeight();
