@@ -39,8 +39,9 @@ namespace vorla
 {
 // The Q of a second-order Butterworth section, 1 / sqrt (2).
 inline constexpr float butterworthQ = 0.70710677f;
-// The most sections a band can have in the filter bank (a notch has two, a
-// cut band at most four).
+// The sections the filter bank keeps for each band: six, of which a notch
+// uses two, a low-pass or high-pass band at most four (48 dB/oct) and any
+// other band one.
 inline constexpr int maxSectionsPerBand = 6;
 } // namespace vorla
 
