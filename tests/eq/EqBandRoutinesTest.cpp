@@ -308,8 +308,21 @@ TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
     EXPECT_TRUE (log.events.empty());
 }
 
-TEST (EqBandDefaultQ, EveryBandHasTheDefaultQ)
+TEST_F (EqBandRoutinesTest, TheDefaultQIsTheDefaultOfEveryBandsQParameter)
 {
-    for (int band = 0; band < vorla::numBandsPerStrip; ++band)
-        EXPECT_EQ (defaultBandQFor (band), 0.70710677f);
+    // Resetting a band's shape gives it the Q a fresh band has.
+    for (auto* prefix : vorla::eqStripPrefixes)
+    {
+        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+        {
+            auto& q = param (makeBandParameterId (prefix, band, "Q"));
+            const auto written = q.getNormalisableRange().snapToLegalValue (defaultBandQFor (band));
+            EXPECT_NEAR (written, q.convertFrom0to1 (q.getDefaultValue()), 1.0e-5f)
+                << prefix << band;
+        }
+    }
+
+    // Band numbers out of range take the nearest band's Q.
+    EXPECT_EQ (defaultBandQFor (-1), defaultBandQFor (0));
+    EXPECT_EQ (defaultBandQFor (vorla::numBandsPerStrip), defaultBandQFor (vorla::numBandsPerStrip - 1));
 }
