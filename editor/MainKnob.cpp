@@ -77,6 +77,11 @@ void VorlaMainKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void VorlaMainKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    mouseWheelMoveAt (juce::Time::getMillisecondCounterHiRes(), e, wheel);
+}
+
+void VorlaMainKnobSlider::mouseWheelMoveAt (double nowMs, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
     if (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f)
         return;
 
@@ -88,7 +93,7 @@ void VorlaMainKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce:
         return;
     }
 
-    const float step = smoothedWheelStep (e, wheel.isSmooth, 0.1f, 5.0f, 26.0f, 0.033333335f);
+    const float step = smoothedWheelStepAt (nowMs, e.mods.isShiftDown(), wheel.isSmooth, 0.1f, 5.0f, 26.0f, 0.033333335f);
     const float current = parameter->get();
     const float target = wheel.deltaY > 0.0f ? current + step : current - step;
 

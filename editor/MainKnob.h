@@ -20,6 +20,10 @@ public:
     double proportionOfLengthToValue (double proportion) override;
     double valueToProportionOfLength (double value) override;
 
+    // The wheel handling at an explicit time on the millisecond counter;
+    // mouseWheelMove calls it with the current time.
+    void mouseWheelMoveAt (double nowMs, const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
     const juce::String& getParameterId() const noexcept { return parameterId; }
     bool isBipolar() const noexcept { return bipolar; }
 
