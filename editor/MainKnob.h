@@ -52,7 +52,4 @@ double bipolarProportionToValue (double proportion, double start, double end);
 // A plain value put on the range's interval grid (when it has one) and
 // limited to the range, as the knobs write it.
 float snapKnobValue (const juce::NormalisableRange<float>& range, float value);
-
-// Writes a plain value to the parameter inside its own change gesture.
-void writeParameterInGesture (juce::RangedAudioParameter& parameter, float plainValue);
 } // namespace vorla

@@ -60,19 +60,6 @@ struct Checksum
     }
 };
 
-void setBandFull (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freqHz, float gainDb,
-                  float q, int slopeIndex, bool inUse, bool bypass)
-{
-    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
-    setPlain (p, id ("Type"), (float) type);
-    setPlain (p, id ("FreqHz"), freqHz);
-    setPlain (p, id ("GainDb"), gainDb);
-    setPlain (p, id ("Q"), q);
-    setPlain (p, id ("SlopeOrder"), (float) slopeIndex);
-    setPlain (p, id ("Bypass"), bypass ? 1.0f : 0.0f);
-    setPlain (p, id ("InUse"), inUse ? 1.0f : 0.0f);
-}
-
 // Moves every band, the fold, the clipper and the pad while the heavy setting
 // runs; two cut bands change their slope (odd orders bring first-order sections).
 void moveHeavy (VorlaZoralClipperProcessor& p, int step)
@@ -124,7 +111,7 @@ void applyRandom (VorlaZoralClipperProcessor& p, juce::Random& r, bool everythin
             else if (type == bandTypeBandPass && std::strcmp (prefix, "clipBand") != 0 && r.nextFloat() < 0.8f)
                 type = bandTypeBell;
 
-            setBandFull (p, prefix, b, type, freqHz, between (-18.0f, 18.0f), between (0.2f, 6.0f), r.nextInt (8),
+            setHeavyBand (p, prefix, b, type, freqHz, between (-18.0f, 18.0f), between (0.2f, 6.0f), r.nextInt (8),
                          r.nextFloat() < 0.8f, r.nextFloat() < 0.15f);
         }
     }

@@ -1,4 +1,5 @@
 #include "eq/EqBandRoutines.h"
+#include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,8 @@ protected:
         return *p;
     }
 
-    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
-
-    void setPlain (const juce::String& id, float value)
-    {
-        auto& p = param (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
+    float plain (const juce::String& id) { return vorla::test::plainValue (param (id)); }
+    void setPlain (const juce::String& id, float value) { vorla::test::setPlainValue (param (id), value); }
 
     // Every band parameter of the tree with its current normalised value.
     std::vector<float> allBandValues()
