@@ -54,6 +54,16 @@ inline constexpr int maxSectionsPerBand = 6;
 void designButterworthCascade (int bandType, int slopeOrder, std::vector<EqSectionSpec>& out,
                                double sampleRate, float bandFreqHz, float bandQ);
 
+namespace vorla
+{
+// The output mix of a state-variable section of the given kind: m0 (input),
+// m1 (band-pass) and m2 (low-pass) for the damping k and the gain value A
+// (the band-pass kind: its linear gain). The filter bank and the responses
+// below both take it from here, so a drawn curve is what the bank runs.
+// Other kinds give the pass-through mix 1, 0, 0.
+void eqSvfMix (EqSectionKind kind, float k, float A, float& m0, float& m1, float& m2) noexcept;
+} // namespace vorla
+
 // Complex response of the state-variable section with the coefficients g, a1,
 // a2 and the output mix m0 (input), m1 (band-pass), m2 (low-pass).
 std::complex<double> svfComplexResponse (float g, float a1, float a2, float m0, float m1, float m2,
