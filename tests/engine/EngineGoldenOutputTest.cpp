@@ -111,8 +111,14 @@ void applyRandom (VorlaZoralClipperProcessor& p, juce::Random& r, bool everythin
             else if (type == bandTypeBandPass && std::strcmp (prefix, "clipBand") != 0 && r.nextFloat() < 0.8f)
                 type = bandTypeBell;
 
-            setHeavyBand (p, prefix, b, type, freqHz, between (-18.0f, 18.0f), between (0.2f, 6.0f), r.nextInt (8),
-                         r.nextFloat() < 0.8f, r.nextFloat() < 0.15f);
+            // Drawn last to first, in named steps, so that every compiler
+            // draws them in the same order.
+            const bool bypass = r.nextFloat() < 0.15f;
+            const bool inUse = r.nextFloat() < 0.8f;
+            const int slopeIndex = r.nextInt (8);
+            const float q = between (0.2f, 6.0f);
+            const float gainDb = between (-18.0f, 18.0f);
+            setHeavyBand (p, prefix, b, type, freqHz, gainDb, q, slopeIndex, inUse, bypass);
         }
     }
 
