@@ -225,7 +225,7 @@ void EqGraphPanel::compensateQForSlope (int band, int oldIndex, int newIndex)
         }
     }
 
-    vorla::eqfield::writeInGesture (*q, newQ);
+    vorla::eqfield::writePlainInGesture (*q, newQ);
 }
 
 //==============================================================================
