@@ -2,6 +2,7 @@
 
 #include "editor/KnobPainting.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/EqBandRoutines.h"
 #include "eq/ValueEntry.h"
 
 #include <cmath>
@@ -37,13 +38,6 @@ float snapKnobValue (const juce::NormalisableRange<float>& range, float value)
 
     return juce::jlimit (range.start, range.end, value);
 }
-
-void writeParameterInGesture (juce::RangedAudioParameter& parameter, float plainValue)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
-    parameter.endChangeGesture();
-}
 } // namespace vorla
 
 VorlaMainKnobSlider::VorlaMainKnobSlider (VorlaZoralClipperProcessor& p, const juce::String& id, bool isBipolarKnob)
@@ -66,16 +60,16 @@ void VorlaMainKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
 
-    const auto& range = parameter->range;
-    float v = juce::jlimit (range.start, range.end, (float) getDoubleClickReturnValue());
-
-    if (range.interval > 0.0f)
-        v = range.start + range.interval * std::round ((v - range.start) / range.interval);
-
-    vorla::writeParameterInGesture (*parameter, v);
+    const float v = vorla::snapKnobValue (parameter->range, (float) getDoubleClickReturnValue());
+    writeInGesture (*parameter, parameter->convertTo0to1 (v));
 }
 
 void VorlaMainKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    mouseWheelMoveAt (juce::Time::getMillisecondCounterHiRes(), e, wheel);
+}
+
+void VorlaMainKnobSlider::mouseWheelMoveAt (double nowMs, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f)
         return;
@@ -88,11 +82,11 @@ void VorlaMainKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce:
         return;
     }
 
-    const float step = smoothedWheelStep (e, wheel.isSmooth, 0.1f, 5.0f, 26.0f, 0.033333335f);
+    const float step = smoothedWheelStepAt (nowMs, e.mods.isShiftDown(), wheel.isSmooth, 0.1f, 5.0f, 26.0f, 0.033333335f);
     const float current = parameter->get();
     const float target = wheel.deltaY > 0.0f ? current + step : current - step;
 
-    vorla::writeParameterInGesture (*parameter, vorla::snapKnobValue (parameter->range, target));
+    writeInGesture (*parameter, parameter->convertTo0to1 (vorla::snapKnobValue (parameter->range, target)));
 }
 
 bool VorlaMainKnobSlider::usesSplitMapping() const

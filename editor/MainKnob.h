@@ -20,6 +20,10 @@ public:
     double proportionOfLengthToValue (double proportion) override;
     double valueToProportionOfLength (double value) override;
 
+    // The wheel handling at an explicit time on the millisecond counter;
+    // mouseWheelMove calls it with the current time.
+    void mouseWheelMoveAt (double nowMs, const juce::MouseEvent&, const juce::MouseWheelDetails&);
+
     const juce::String& getParameterId() const noexcept { return parameterId; }
     bool isBipolar() const noexcept { return bipolar; }
 
@@ -48,7 +52,4 @@ double bipolarProportionToValue (double proportion, double start, double end);
 // A plain value put on the range's interval grid (when it has one) and
 // limited to the range, as the knobs write it.
 float snapKnobValue (const juce::NormalisableRange<float>& range, float value);
-
-// Writes a plain value to the parameter inside its own change gesture.
-void writeParameterInGesture (juce::RangedAudioParameter& parameter, float plainValue);
 } // namespace vorla

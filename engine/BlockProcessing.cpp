@@ -19,6 +19,25 @@ bool approximatelyEqual (float a, float b) noexcept
         || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+// Takes the parameter's value into `current` when it moved by more than the
+// larger of `floor` and `relative` times the larger magnitude (so that the
+// jitter of a host's normalised round trip rebuilds nothing); returns whether
+// it did.
+bool takeIfMoved (const ParameterView& parameter, float& current, float floor, float relative) noexcept
+{
+    if (! parameter.exists())
+        return false;
+
+    const float value = parameter.plain();
+    const float tolerance = std::max (floor, relative * std::max (std::abs (value), std::abs (current)));
+
+    if (! (std::abs (value - current) > tolerance))
+        return false;
+
+    current = value;
+    return true;
+}
+
 int oversamplingIndexOf (const ParameterView& parameter)
 {
     return parameter.exists() ? juce::jlimit (0, 3, parameter.index()) : 0;
@@ -278,17 +297,8 @@ void VorlaZoralClipperProcessor::syncEqBankFromParameters (EqFilterBank& bank, i
             }
         }
 
-        if (const auto& freqParameter = parameter (vorla::bandFieldFreqHz); freqParameter.exists())
-        {
-            const float f = freqParameter.plain();
-            const float tolerance = std::max (0.015f, 1.25e-4f * std::max (std::abs (f), std::abs (band.freqHz)));
-
-            if (std::abs (f - band.freqHz) > tolerance)
-            {
-                band.freqHz = f;
-                bank.dirty = true;
-            }
-        }
+        if (takeIfMoved (parameter (vorla::bandFieldFreqHz), band.freqHz, 0.015f, 1.25e-4f))
+            bank.dirty = true;
 
         if (const auto& gainParameter = parameter (vorla::bandFieldGainDb); gainParameter.exists())
         {
@@ -301,17 +311,8 @@ void VorlaZoralClipperProcessor::syncEqBankFromParameters (EqFilterBank& bank, i
             }
         }
 
-        if (const auto& qParameter = parameter (vorla::bandFieldQ); qParameter.exists())
-        {
-            const float q = qParameter.plain();
-            const float tolerance = std::max (0.00125f, 1.5e-4f * std::max (std::abs (q), std::abs (band.q)));
-
-            if (std::abs (q - band.q) > tolerance)
-            {
-                band.q = q;
-                bank.dirty = true;
-            }
-        }
+        if (takeIfMoved (parameter (vorla::bandFieldQ), band.q, 0.00125f, 1.5e-4f))
+            bank.dirty = true;
 
         if (const auto& slopeParameter = parameter (vorla::bandFieldSlopeOrder); slopeParameter.exists())
         {

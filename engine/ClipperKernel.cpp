@@ -1,52 +1,24 @@
 #include "engine/ClipperKernel.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 // The packed kernels work on a vector of samples at once, four with SSE2 (the
-// x86-64 baseline) or eight with AVX2 where the processor has it. Both
-// compute exactly the expressions of EngineMath.h and SaturationStage.h in
-// the same order: packed single-precision operations round like their scalar
-// counterparts, and the per-sample branches become selects. The AVX2 region
-// does not enable fused multiply-adds.
+// x86-64 baseline) or eight with AVX2 where the processor has it. Both run the
+// formulas of engine/ClipFormulas.h and engine/SaturationFormulas.h, which
+// the sample-by-sample path runs on single floats: packed single-precision
+// operations round like their scalar counterparts, so every unit gives the
+// same bits.
 
-#define VORLA_KERNEL_INLINE __attribute__ ((always_inline)) inline
-
-namespace vorla
+//==============================================================================
+namespace vorla::lanes::sse2
 {
 namespace
 {
-//==============================================================================
-namespace sse2
-{
-using V = __m128;
-constexpr int width = 4;
-
-VORLA_KERNEL_INLINE V splat (float x) noexcept { return _mm_set1_ps (x); }
-VORLA_KERNEL_INLINE V zeroVector() noexcept { return _mm_setzero_ps(); }
-VORLA_KERNEL_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
-VORLA_KERNEL_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
-VORLA_KERNEL_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
-VORLA_KERNEL_INLINE V absOf (V x) noexcept { return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
-VORLA_KERNEL_INLINE V negate (V x) noexcept { return _mm_xor_ps (x, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u))); }
-VORLA_KERNEL_INLINE V andOf (V a, V b) noexcept { return _mm_and_ps (a, b); }
-VORLA_KERNEL_INLINE V orOf (V a, V b) noexcept { return _mm_or_ps (a, b); }
-VORLA_KERNEL_INLINE V select (V mask, V a, V b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-VORLA_KERNEL_INLINE V greater (V a, V b) noexcept { return _mm_cmpgt_ps (a, b); }
-VORLA_KERNEL_INLINE V less (V a, V b) noexcept { return _mm_cmplt_ps (a, b); }
-VORLA_KERNEL_INLINE V lessEqual (V a, V b) noexcept { return _mm_cmple_ps (a, b); }
-VORLA_KERNEL_INLINE V greaterEqual (V a, V b) noexcept { return _mm_cmpge_ps (a, b); }
-VORLA_KERNEL_INLINE bool any (V mask) noexcept { return _mm_movemask_ps (mask) != 0; }
-VORLA_KERNEL_INLINE V truncateOf (V x) noexcept { return _mm_cvtepi32_ps (_mm_cvttps_epi32 (x)); }
-VORLA_KERNEL_INLINE V loadAligned (const float* p) noexcept { return _mm_load_ps (p); }
-VORLA_KERNEL_INLINE void storeAligned (float* p, V v) noexcept { _mm_store_ps (p, v); }
-VORLA_KERNEL_INLINE V loadUnaligned (const float* p) noexcept { return _mm_loadu_ps (p); }
-VORLA_KERNEL_INLINE void storeUnaligned (float* p, V v) noexcept { _mm_storeu_ps (p, v); }
+#define VORLA_LANE_TARGET
 
 // Four samples of [a, b, c, d] records as the vectors of a, b, c and d.
-VORLA_KERNEL_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) noexcept
+VORLA_LANE_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) noexcept
 {
     a = _mm_load_ps (p);
     b = _mm_load_ps (p + 4);
@@ -55,42 +27,22 @@ VORLA_KERNEL_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) n
     _MM_TRANSPOSE4_PS (a, b, c, d);
 }
 
+#include "engine/ClipFormulas.h"
+#include "engine/SaturationFormulas.h"
 #include "engine/ClipperKernelBody.h"
-} // namespace sse2
+#undef VORLA_LANE_TARGET
+} // namespace
+} // namespace vorla::lanes::sse2
 
 //==============================================================================
-#pragma GCC push_options
-#pragma GCC target ("avx2")
-
-namespace avx2
+namespace vorla::lanes::avx2
 {
-using V = __m256;
-constexpr int width = 8;
-
-VORLA_KERNEL_INLINE V splat (float x) noexcept { return _mm256_set1_ps (x); }
-VORLA_KERNEL_INLINE V zeroVector() noexcept { return _mm256_setzero_ps(); }
-VORLA_KERNEL_INLINE V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
-VORLA_KERNEL_INLINE V sub (V a, V b) noexcept { return _mm256_sub_ps (a, b); }
-VORLA_KERNEL_INLINE V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
-VORLA_KERNEL_INLINE V absOf (V x) noexcept { return _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
-VORLA_KERNEL_INLINE V negate (V x) noexcept { return _mm256_xor_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 ((int) 0x80000000u))); }
-VORLA_KERNEL_INLINE V andOf (V a, V b) noexcept { return _mm256_and_ps (a, b); }
-VORLA_KERNEL_INLINE V orOf (V a, V b) noexcept { return _mm256_or_ps (a, b); }
-VORLA_KERNEL_INLINE V select (V mask, V a, V b) noexcept { return _mm256_or_ps (_mm256_and_ps (mask, a), _mm256_andnot_ps (mask, b)); }
-// The same predicates as SSE2's cmpgt / cmplt / cmple / cmpge (ordered).
-VORLA_KERNEL_INLINE V greater (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GT_OS); }
-VORLA_KERNEL_INLINE V less (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OS); }
-VORLA_KERNEL_INLINE V lessEqual (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LE_OS); }
-VORLA_KERNEL_INLINE V greaterEqual (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OS); }
-VORLA_KERNEL_INLINE bool any (V mask) noexcept { return _mm256_movemask_ps (mask) != 0; }
-VORLA_KERNEL_INLINE V truncateOf (V x) noexcept { return _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (x)); }
-VORLA_KERNEL_INLINE V loadAligned (const float* p) noexcept { return _mm256_load_ps (p); }
-VORLA_KERNEL_INLINE void storeAligned (float* p, V v) noexcept { _mm256_store_ps (p, v); }
-VORLA_KERNEL_INLINE V loadUnaligned (const float* p) noexcept { return _mm256_loadu_ps (p); }
-VORLA_KERNEL_INLINE void storeUnaligned (float* p, V v) noexcept { _mm256_storeu_ps (p, v); }
+namespace
+{
+#define VORLA_LANE_TARGET VORLA_AVX2_TARGET
 
 // Eight samples of [a, b, c, d] records as the vectors of a, b, c and d.
-VORLA_KERNEL_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) noexcept
+VORLA_AVX2_TARGET VORLA_LANE_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) noexcept
 {
     __m128 a0 = _mm_load_ps (p), b0 = _mm_load_ps (p + 4), c0 = _mm_load_ps (p + 8), d0 = _mm_load_ps (p + 12);
     __m128 a1 = _mm_load_ps (p + 16), b1 = _mm_load_ps (p + 20), c1 = _mm_load_ps (p + 24), d1 = _mm_load_ps (p + 28);
@@ -102,11 +54,17 @@ VORLA_KERNEL_INLINE void loadMemories (const float* p, V& a, V& b, V& c, V& d) n
     d = _mm256_set_m128 (d1, d0);
 }
 
+#include "engine/ClipFormulas.h"
+#include "engine/SaturationFormulas.h"
 #include "engine/ClipperKernelBody.h"
-} // namespace avx2
-
-#pragma GCC pop_options
+#undef VORLA_LANE_TARGET
 } // namespace
+} // namespace vorla::lanes::avx2
+
+namespace vorla
+{
+namespace sse2 = lanes::sse2;
+namespace avx2 = lanes::avx2;
 
 //==============================================================================
 void runClipPathA (float* const* channels, int numChannels, int start, int count,

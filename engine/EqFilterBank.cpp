@@ -189,7 +189,7 @@ void EqFilterBank::updateCoefficients()
 //==============================================================================
 namespace
 {
-void applyStateVariable (EqSection& section, SvfMode mode, float A, float g, float k, bool snap)
+void applyStateVariable (EqSection& section, EqSectionKind mode, float A, float g, float k, bool snap)
 {
     auto& svf = section.svf;
     section.kind = EqSection::kindStateVariable;
@@ -301,7 +301,7 @@ void EqFilterBank::applyBand (int b)
                 else
                 {
                     applyStateVariable (section,
-                                        designed.kind == EqSectionKind::svfLowPass ? SvfMode::lowPass : SvfMode::highPass,
+                                        designed.kind,
                                         1.0f,
                                         warp (limitFrequency (designed.freqHz, limit), fs),
                                         dampingForQ (designed.q),
@@ -316,31 +316,31 @@ void EqFilterBank::applyBand (int b)
                 case vorla::bandTypeLowShelf:
                 {
                     const auto A = std::max (bellGain(), 1e-18f);
-                    applyStateVariable (section, SvfMode::lowShelf, A, g / std::sqrt (A), dampingForQ (q), snap);
+                    applyStateVariable (section, EqSectionKind::lowShelf, A, g / std::sqrt (A), dampingForQ (q), snap);
                     break;
                 }
 
                 case vorla::bandTypeHighShelf:
                 {
                     const auto A = std::max (bellGain(), 1e-18f);
-                    applyStateVariable (section, SvfMode::highShelf, A, g * std::sqrt (A), dampingForQ (q), snap);
+                    applyStateVariable (section, EqSectionKind::highShelf, A, g * std::sqrt (A), dampingForQ (q), snap);
                     break;
                 }
 
                 case vorla::bandTypeNotch:
                     if (i == 0)
                     {
-                        applyStateVariable (section, SvfMode::notch, 1.0f, g, dampingForQ (q), snap);
+                        applyStateVariable (section, EqSectionKind::notch, 1.0f, g, dampingForQ (q), snap);
                     }
                     else
                     {
                         const auto A = bellGain();
-                        applyStateVariable (section, SvfMode::bell, A, g, bellDamping (A), snap);
+                        applyStateVariable (section, EqSectionKind::bell, A, g, bellDamping (A), snap);
                     }
                     break;
 
                 case vorla::bandTypeBandPass:
-                    applyStateVariable (section, SvfMode::bandPass, std::pow (10.0f, gainDb / 20.0f), g, dampingForQ (q), snap);
+                    applyStateVariable (section, EqSectionKind::bandPass, std::pow (10.0f, gainDb / 20.0f), g, dampingForQ (q), snap);
                     break;
 
                 case vorla::bandTypeBell:
@@ -348,7 +348,7 @@ void EqFilterBank::applyBand (int b)
                 {
                     // A type outside the list is run as a bell.
                     const auto A = bellGain();
-                    applyStateVariable (section, SvfMode::bell, A, g, bellDamping (A), snap);
+                    applyStateVariable (section, EqSectionKind::bell, A, g, bellDamping (A), snap);
                     break;
                 }
             }

@@ -20,18 +20,6 @@ struct EqBandSnapshot
     bool bypass = false;    // likewise
 };
 
-// Output mix of a state-variable section.
-enum class SvfMode : std::uint8_t
-{
-    lowPass = 0,
-    highPass = 1,
-    notch = 2,
-    bell = 3,
-    lowShelf = 4,
-    highShelf = 5,
-    bandPass = 6
-};
-
 // Trapezoidal state-variable section: per sample
 //   bp = a1 s1 + a2 (x - s2); lp = s2 + g bp; y = m0 x + m1 bp + m2 lp;
 //   s1 = 2 bp - s1; s2 = 2 lp - s2.
@@ -47,7 +35,7 @@ struct EqSvf
     bool isChannel0 = true;
     bool rampsOn = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rampG, rampK, rampA;
-    SvfMode mode = SvfMode::lowPass;
+    EqSectionKind mode = EqSectionKind::svfLowPass; // one of the state-variable kinds
     float A = 1.0f;
 
     // Applies g and k (with the mode and A already stored): set at once, or,
@@ -76,9 +64,6 @@ struct EqSvf
     // the same as processing them one after the other.
     void processPairInPlace (EqSvf& other, float* a, float* b, int numSamples) noexcept;
 };
-
-// The mix (m0, m1, m2) of a mode for the damping k and gain value A.
-void eqSvfMix (SvfMode mode, float k, float A, float& m0, float& m1, float& m2) noexcept;
 
 // One section of one channel: a first-order TPT filter or a state-variable section.
 struct EqSection

@@ -7,34 +7,19 @@
 
 namespace
 {
-bool modeUsesGain (SvfMode mode) noexcept
+bool modeUsesGain (EqSectionKind mode) noexcept
 {
-    return mode == SvfMode::bell || mode == SvfMode::lowShelf
-        || mode == SvfMode::highShelf || mode == SvfMode::bandPass;
+    return mode == EqSectionKind::bell || mode == EqSectionKind::lowShelf
+        || mode == EqSectionKind::highShelf || mode == EqSectionKind::bandPass;
 }
 } // namespace
 
 //==============================================================================
-void eqSvfMix (SvfMode mode, float k, float A, float& m0, float& m1, float& m2) noexcept
-{
-    switch (mode)
-    {
-        case SvfMode::lowPass:   m0 = 0.0f;  m1 = 0.0f;                   m2 = 1.0f;          break;
-        case SvfMode::highPass:  m0 = 1.0f;  m1 = -k;                     m2 = -1.0f;         break;
-        case SvfMode::notch:     m0 = 1.0f;  m1 = -k;                     m2 = 0.0f;          break;
-        case SvfMode::bell:      m0 = 1.0f;  m1 = k * (A * A - 1.0f);     m2 = 0.0f;          break;
-        case SvfMode::lowShelf:  m0 = 1.0f;  m1 = k * (A - 1.0f);         m2 = A * A - 1.0f;  break;
-        case SvfMode::highShelf: m0 = A * A; m1 = k * (1.0f - A) * A;     m2 = 1.0f - A * A;  break;
-        case SvfMode::bandPass:  m0 = 0.0f;  m1 = k * A;                  m2 = 0.0f;          break;
-        default:                 m0 = 1.0f;  m1 = 0.0f;                   m2 = 0.0f;          break;
-    }
-}
-
 void EqSvf::updateDerived() noexcept
 {
     a1 = 1.0f / ((g + k) * g + 1.0f);
     a2 = g * a1;
-    eqSvfMix (mode, k, A, m0, m1, m2);
+    vorla::eqSvfMix (mode, k, A, m0, m1, m2);
 }
 
 void EqSvf::stopRamps() noexcept

@@ -58,49 +58,37 @@ double EqSectionSpec::magnitudeAt (double sampleRate, double frequencyHz) const
             const auto gainDbLimited = limitGainDb (gainDb);
             const auto A = std::pow (10.0f, gainDbLimited / 40.0f);
 
-            float g = g0, k = kFromQ, m0 = 0.0f, m1 = 0.0f, m2 = 0.0f;
+            float g = g0, k = kFromQ, mixGain = A;
 
             switch (kind)
             {
-                case EqSectionKind::svfLowPass:
-                    m2 = 1.0f;
-                    break;
-
-                case EqSectionKind::svfHighPass:
-                    m0 = 1.0f; m1 = -k; m2 = -1.0f;
-                    break;
-
                 case EqSectionKind::bell:
-                {
-                    const auto qb = hasQ ? qc : vorla::butterworthQ;
-                    k = 1.0f / (std::max (A, 0.000000001f) * qb);
-                    m0 = 1.0f; m1 = k * (A * A - 1.0f);
+                    k = 1.0f / (std::max (A, 0.000000001f) * (hasQ ? qc : vorla::butterworthQ));
                     break;
-                }
 
                 case EqSectionKind::lowShelf:
                     g = g0 / std::sqrt (std::max (A, 1e-18f));
-                    m0 = 1.0f; m1 = k * (A - 1.0f); m2 = A * A - 1.0f;
                     break;
 
                 case EqSectionKind::highShelf:
                     g = g0 * std::sqrt (std::max (A, 1e-18f));
-                    m0 = A * A; m1 = k * A * (1.0f - A); m2 = 1.0f - A * A;
-                    break;
-
-                case EqSectionKind::notch:
-                    m0 = 1.0f; m1 = -k;
                     break;
 
                 case EqSectionKind::bandPass:
-                    m1 = k * std::pow (10.0f, gainDbLimited / 20.0f);
+                    mixGain = std::pow (10.0f, gainDbLimited / 20.0f);
                     break;
 
+                case EqSectionKind::svfLowPass:
+                case EqSectionKind::svfHighPass:
+                case EqSectionKind::notch:
                 case EqSectionKind::firstOrderLowPass:
                 case EqSectionKind::firstOrderHighPass:
                 default:
                     break;
             }
+
+            float m0, m1, m2;
+            vorla::eqSvfMix (kind, k, mixGain, m0, m1, m2);
 
             const auto a1 = 1.0f / ((k + g) * g + 1.0f);
             const auto a2 = g * a1;
@@ -157,6 +145,23 @@ void designButterworthCascade (int bandType, int slopeOrder, std::vector<EqSecti
                          bandFreqHz,
                          std::clamp (sectionQ, vorla::eqmath::minQ, vorla::eqmath::maxQ),
                          0.0f });
+    }
+}
+
+void vorla::eqSvfMix (EqSectionKind kind, float k, float A, float& m0, float& m1, float& m2) noexcept
+{
+    switch (kind)
+    {
+        case EqSectionKind::svfLowPass:  m0 = 0.0f;  m1 = 0.0f;               m2 = 1.0f;          break;
+        case EqSectionKind::svfHighPass: m0 = 1.0f;  m1 = -k;                 m2 = -1.0f;         break;
+        case EqSectionKind::notch:       m0 = 1.0f;  m1 = -k;                 m2 = 0.0f;          break;
+        case EqSectionKind::bell:        m0 = 1.0f;  m1 = k * (A * A - 1.0f); m2 = 0.0f;          break;
+        case EqSectionKind::lowShelf:    m0 = 1.0f;  m1 = k * (A - 1.0f);     m2 = A * A - 1.0f;  break;
+        case EqSectionKind::highShelf:   m0 = A * A; m1 = k * (1.0f - A) * A; m2 = 1.0f - A * A;  break;
+        case EqSectionKind::bandPass:    m0 = 0.0f;  m1 = k * A;              m2 = 0.0f;          break;
+        case EqSectionKind::firstOrderLowPass:
+        case EqSectionKind::firstOrderHighPass:
+        default:                         m0 = 1.0f;  m1 = 0.0f;               m2 = 0.0f;          break;
     }
 }
 

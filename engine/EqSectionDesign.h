@@ -39,8 +39,9 @@ namespace vorla
 {
 // The Q of a second-order Butterworth section, 1 / sqrt (2).
 inline constexpr float butterworthQ = 0.70710677f;
-// The most sections a band can have in the filter bank (a notch has two, a
-// cut band at most four).
+// The sections the filter bank keeps for each band: six, of which a notch
+// uses two, a low-pass or high-pass band at most four (48 dB/oct) and any
+// other band one.
 inline constexpr int maxSectionsPerBand = 6;
 } // namespace vorla
 
@@ -52,6 +53,16 @@ inline constexpr int maxSectionsPerBand = 6;
 // a sample rate of 9 Hz or less, or another band type.
 void designButterworthCascade (int bandType, int slopeOrder, std::vector<EqSectionSpec>& out,
                                double sampleRate, float bandFreqHz, float bandQ);
+
+namespace vorla
+{
+// The output mix of a state-variable section of the given kind: m0 (input),
+// m1 (band-pass) and m2 (low-pass) for the damping k and the gain value A
+// (the band-pass kind: its linear gain). The filter bank and the responses
+// below both take it from here, so a drawn curve is what the bank runs.
+// Other kinds give the pass-through mix 1, 0, 0.
+void eqSvfMix (EqSectionKind kind, float k, float A, float& m0, float& m1, float& m2) noexcept;
+} // namespace vorla
 
 // Complex response of the state-variable section with the coefficients g, a1,
 // a2 and the output mix m0 (input), m1 (band-pass), m2 (low-pass).

@@ -1,22 +1,22 @@
 #include "engine/EqSvfLanes.h"
 
-#include <immintrin.h>
+#include "engine/LaneOps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-// Packed single-precision additions, subtractions and multiplications round
-// exactly like their scalar counterparts, with SSE2 as with AVX2; neither
-// path uses fused multiply-adds (the AVX2 region does not enable them).
-
-#define VORLA_LANES_INLINE __attribute__ ((always_inline)) inline
+// The wavefront kernel runs on the operations of engine/LaneOps.h (packed
+// single-precision arithmetic rounds like its scalar counterpart, and nothing
+// uses fused multiply-adds), plus the lane layout of each unit below.
 
 namespace vorla::eqlanes
 {
 //==============================================================================
 namespace sse2
 {
+using namespace vorla::lanes::sse2;
+
 struct Ops
 {
     using V = __m128;
@@ -24,20 +24,13 @@ struct Ops
     static constexpr int width = 4;
     static constexpr int maxLanes = 16;
 
-    static VORLA_LANES_INLINE V zero() noexcept { return _mm_setzero_ps(); }
-    static VORLA_LANES_INLINE V load (const float* p) noexcept { return _mm_load_ps (p); }
-    static VORLA_LANES_INLINE void store (float* p, V v) noexcept { _mm_store_ps (p, v); }
-    static VORLA_LANES_INLINE V add (V a, V b) noexcept { return _mm_add_ps (a, b); }
-    static VORLA_LANES_INLINE V sub (V a, V b) noexcept { return _mm_sub_ps (a, b); }
-    static VORLA_LANES_INLINE V mul (V a, V b) noexcept { return _mm_mul_ps (a, b); }
-    static VORLA_LANES_INLINE V select (V mask, V a, V b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-    static VORLA_LANES_INLINE I loadIndices (const int* p) noexcept { return _mm_load_si128 (reinterpret_cast<const __m128i*> (p)); }
+    static VORLA_LANE_INLINE I loadIndices (const int* p) noexcept { return _mm_load_si128 (reinterpret_cast<const __m128i*> (p)); }
 
     // Sections one after the other, the chains of a section side by side.
     template <int C, int numVectors>
-    static VORLA_LANES_INLINE constexpr int lanePosition (int section, int chain) noexcept { return section * C + chain; }
+    static VORLA_LANE_INLINE constexpr int lanePosition (int section, int chain) noexcept { return section * C + chain; }
 
-    static VORLA_LANES_INLINE V activeLanes (I section, int n, int numFrames) noexcept
+    static VORLA_LANE_INLINE V activeLanes (I section, int n, int numFrames) noexcept
     {
         const I offset = _mm_sub_epi32 (_mm_set1_epi32 (n), section);
         return _mm_castsi128_ps (_mm_and_si128 (_mm_cmpgt_epi32 (offset, _mm_set1_epi32 (-1)),
@@ -46,7 +39,7 @@ struct Ops
 
     // One frame of C chains in the lowest lanes.
     template <int C>
-    static VORLA_LANES_INLINE V loadFrame (const float* frame) noexcept
+    static VORLA_LANE_INLINE V loadFrame (const float* frame) noexcept
     {
         if constexpr (C == 4)
             return _mm_load_ps (frame);
@@ -58,7 +51,7 @@ struct Ops
 
     // Stores the C lanes from `lane` on as one frame.
     template <int C, int lane>
-    static VORLA_LANES_INLINE void storeFrame (float* frame, V v) noexcept
+    static VORLA_LANE_INLINE void storeFrame (float* frame, V v) noexcept
     {
         if constexpr (C == 4)
             _mm_store_ps (frame, v);
@@ -71,7 +64,7 @@ struct Ops
     }
 
     template <int C, int numVectors>
-    static VORLA_LANES_INLINE void shiftInputs (V frame, const V* out, V* in) noexcept
+    static VORLA_LANE_INLINE void shiftInputs (V frame, const V* out, V* in) noexcept
     {
         if constexpr (C == 4)
         {
@@ -102,15 +95,18 @@ struct Ops
     }
 };
 
+#define VORLA_LANE_TARGET
 #include "engine/EqSvfLanesKernel.h"
+#undef VORLA_LANE_TARGET
 } // namespace sse2
 
 //==============================================================================
-#pragma GCC push_options
-#pragma GCC target ("avx2")
-
 namespace avx2
 {
+using namespace vorla::lanes::avx2;
+
+#define VORLA_AVX2_INLINE VORLA_AVX2_TARGET VORLA_LANE_INLINE
+
 struct Ops
 {
     using V = __m256;
@@ -118,21 +114,14 @@ struct Ops
     static constexpr int width = 8;
     static constexpr int maxLanes = 48;
 
-    static VORLA_LANES_INLINE V zero() noexcept { return _mm256_setzero_ps(); }
-    static VORLA_LANES_INLINE V load (const float* p) noexcept { return _mm256_load_ps (p); }
-    static VORLA_LANES_INLINE void store (float* p, V v) noexcept { _mm256_store_ps (p, v); }
-    static VORLA_LANES_INLINE V add (V a, V b) noexcept { return _mm256_add_ps (a, b); }
-    static VORLA_LANES_INLINE V sub (V a, V b) noexcept { return _mm256_sub_ps (a, b); }
-    static VORLA_LANES_INLINE V mul (V a, V b) noexcept { return _mm256_mul_ps (a, b); }
-    static VORLA_LANES_INLINE V select (V mask, V a, V b) noexcept { return _mm256_blendv_ps (b, a, mask); }
-    static VORLA_LANES_INLINE I loadIndices (const int* p) noexcept { return _mm256_load_si256 (reinterpret_cast<const __m256i*> (p)); }
+    static VORLA_AVX2_INLINE I loadIndices (const int* p) noexcept { return _mm256_load_si256 (reinterpret_cast<const __m256i*> (p)); }
 
     // The first half of the sections in the low 128-bit halves of the
     // vectors, the second half in the high halves, so that the inputs of a
     // step shift within the halves; only vector 0 takes its high half's input
     // across, from the low half of the last vector.
     template <int C, int numVectors>
-    static VORLA_LANES_INLINE constexpr int lanePosition (int section, int chain) noexcept
+    static VORLA_LANE_INLINE constexpr int lanePosition (int section, int chain) noexcept
     {
         constexpr int perHalf = 4 / C;
         constexpr int half = numVectors * perHalf;
@@ -141,7 +130,7 @@ struct Ops
         return (j / perHalf) * 8 + high * 4 + (j % perHalf) * C + chain;
     }
 
-    static VORLA_LANES_INLINE V activeLanes (I section, int n, int numFrames) noexcept
+    static VORLA_AVX2_INLINE V activeLanes (I section, int n, int numFrames) noexcept
     {
         const I offset = _mm256_sub_epi32 (_mm256_set1_epi32 (n), section);
         return _mm256_castsi256_ps (_mm256_and_si256 (_mm256_cmpgt_epi32 (offset, _mm256_set1_epi32 (-1)),
@@ -151,7 +140,7 @@ struct Ops
     // One frame of C chains where shiftInputs expects it: for C = 4 in lanes
     // 0-3, for C = 2 in lanes 2-3, for C = 1 in lane 3.
     template <int C>
-    static VORLA_LANES_INLINE V loadFrame (const float* frame) noexcept
+    static VORLA_AVX2_INLINE V loadFrame (const float* frame) noexcept
     {
         __m128 x;
 
@@ -166,7 +155,7 @@ struct Ops
     }
 
     template <int C, int lane>
-    static VORLA_LANES_INLINE void storeFrame (float* frame, V v) noexcept
+    static VORLA_AVX2_INLINE void storeFrame (float* frame, V v) noexcept
     {
         if constexpr (lane < 4)
             sse2::Ops::storeFrame<C, lane> (frame, _mm256_castps256_ps128 (v));
@@ -175,7 +164,7 @@ struct Ops
     }
 
     template <int C, int numVectors>
-    static VORLA_LANES_INLINE void shiftInputs (V frame, const V* out, V* in) noexcept
+    static VORLA_AVX2_INLINE void shiftInputs (V frame, const V* out, V* in) noexcept
     {
         // below: the frame under the low half of vector 0, the last vector's
         // low half under its high half.
@@ -205,16 +194,17 @@ struct Ops
     }
 
     // [b3, v0, v1, v2 | b7, v4, v5, v6] for below = b, per 128-bit half.
-    static VORLA_LANES_INLINE V shiftOne (V below, V v) noexcept
+    static VORLA_AVX2_INLINE V shiftOne (V below, V v) noexcept
     {
         return _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (v), _mm256_castps_si256 (below), 12));
     }
 };
 
+#define VORLA_LANE_TARGET VORLA_AVX2_TARGET
 #include "engine/EqSvfLanesKernel.h"
+#undef VORLA_LANE_TARGET
+#undef VORLA_AVX2_INLINE
 } // namespace avx2
-
-#pragma GCC pop_options
 
 //==============================================================================
 namespace

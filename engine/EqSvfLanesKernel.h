@@ -1,16 +1,20 @@
-// The wavefront kernel of EqSvfLanes.cpp, written against a vector type `Ops`
-// declared by the includer. EqSvfLanes.cpp includes this file twice, once
-// for SSE2 and once inside a region compiled for AVX2, each time in its own
-// namespace; it is not a header of its own (no include guard).
+// The wavefront kernel of EqSvfLanes.cpp for one vector unit, written against
+// the unit's operations of engine/LaneOps.h (zeroVector, loadAligned,
+// storeAligned, add, sub, mul, select) and a struct `Ops` with its lane layout,
+// declared by the includer, which also defines VORLA_LANE_TARGET as the target
+// attribute the unit needs. EqSvfLanes.cpp includes this file twice, for SSE2
+// and AVX2, each time in its own namespace; it is not a header of its own (no
+// include guard).
 //
 // Ops provides: the vector type V and its integer twin I, width (lanes per
-// vector), maxLanes (lanes per wavefront), zero, load, store (aligned), add,
-// sub, mul, select (mask ? a : b), loadIndices, activeLanes (the lanes whose
-// section index s satisfies 0 <= n - s < numFrames), and, per chain count C,
-// lanePosition (where section j of chain c sits among the lanes of a
+// vector), maxLanes (lanes per wavefront), loadIndices, activeLanes (the lanes
+// whose section index s satisfies 0 <= n - s < numFrames), and, per chain
+// count C, lanePosition (where section j of chain c sits among the lanes of a
 // wavefront of numVectors vectors), loadFrame, storeFrame and shiftInputs (the
 // step's inputs: the new frame in the lanes of section 0, the lanes of every
 // other section the previous step's output of the section before it).
+
+#define VORLA_LANE_FUNCTION VORLA_LANE_TARGET VORLA_LANE_INLINE
 
 // (a single chain takes at most 16 sections at once, which bounds the code generated)
 template <int C>
@@ -30,7 +34,7 @@ struct LaneCoefficients
 // as EqSvf::processInPlace computes it. With `masked`, only the lanes whose
 // section has a sample at step n keep their new states.
 template <int C, int numVectors, bool masked, std::size_t size>
-VORLA_LANES_INLINE void stepWavefront (typename Ops::V frame, int n, int numFrames, const LaneCoefficients<size>& k,
+VORLA_LANE_FUNCTION void stepWavefront (typename Ops::V frame, int n, int numFrames, const LaneCoefficients<size>& k,
                                        typename Ops::V* s1, typename Ops::V* s2, typename Ops::V* out,
                                        const typename Ops::I* section) noexcept
 {
@@ -43,19 +47,19 @@ VORLA_LANES_INLINE void stepWavefront (typename Ops::V frame, int n, int numFram
     for (int v = 0; v < numVectors; ++v)
     {
         const V x = in[v];
-        const V bp = Ops::add (Ops::mul (Ops::load (k.a1 + width * v), s1[v]),
-                               Ops::mul (Ops::load (k.a2 + width * v), Ops::sub (x, s2[v])));
-        const V lp = Ops::add (s2[v], Ops::mul (Ops::load (k.g + width * v), bp));
-        out[v] = Ops::add (Ops::add (Ops::mul (Ops::load (k.m0 + width * v), x), Ops::mul (Ops::load (k.m1 + width * v), bp)),
-                           Ops::mul (Ops::load (k.m2 + width * v), lp));
-        const V next1 = Ops::sub (Ops::add (bp, bp), s1[v]);
-        const V next2 = Ops::sub (Ops::add (lp, lp), s2[v]);
+        const V bp = add (mul (loadAligned (k.a1 + width * v), s1[v]),
+                               mul (loadAligned (k.a2 + width * v), sub (x, s2[v])));
+        const V lp = add (s2[v], mul (loadAligned (k.g + width * v), bp));
+        out[v] = add (add (mul (loadAligned (k.m0 + width * v), x), mul (loadAligned (k.m1 + width * v), bp)),
+                           mul (loadAligned (k.m2 + width * v), lp));
+        const V next1 = sub (add (bp, bp), s1[v]);
+        const V next2 = sub (add (lp, lp), s2[v]);
 
         if constexpr (masked)
         {
             const V active = Ops::activeLanes (section[v], n, numFrames);
-            s1[v] = Ops::select (active, next1, s1[v]);
-            s2[v] = Ops::select (active, next2, s2[v]);
+            s1[v] = select (active, next1, s1[v]);
+            s2[v] = select (active, next2, s2[v]);
         }
         else
         {
@@ -68,7 +72,7 @@ VORLA_LANES_INLINE void stepWavefront (typename Ops::V frame, int n, int numFram
 // G consecutive state-variable sections of C chains as one wavefront over
 // numFrames interleaved frames, in place. lanes[j * C + c] is section j of chain c.
 template <int C, int G>
-VORLA_LANES_INLINE void runGroup (EqSvf* const* lanes, float* frames, int numFrames) noexcept
+VORLA_LANE_FUNCTION void runGroup (EqSvf* const* lanes, float* frames, int numFrames) noexcept
 {
     using V = typename Ops::V;
     using I = typename Ops::I;
@@ -108,9 +112,9 @@ VORLA_LANES_INLINE void runGroup (EqSvf* const* lanes, float* frames, int numFra
 
     for (int v = 0; v < numVectors; ++v)
     {
-        s1[v] = Ops::load (z1 + width * v);
-        s2[v] = Ops::load (z2 + width * v);
-        out[v] = Ops::zero();
+        s1[v] = loadAligned (z1 + width * v);
+        s2[v] = loadAligned (z2 + width * v);
+        out[v] = zeroVector();
         section[v] = Ops::loadIndices (sectionOfLane + width * v);
     }
 
@@ -118,7 +122,7 @@ VORLA_LANES_INLINE void runGroup (EqSvf* const* lanes, float* frames, int numFra
 
     // Ramp-up: the later sections have no sample yet.
     for (; n < G - 1; ++n)
-        stepWavefront<C, numVectors, true> (n < numFrames ? Ops::template loadFrame<C> (frames + C * n) : Ops::zero(),
+        stepWavefront<C, numVectors, true> (n < numFrames ? Ops::template loadFrame<C> (frames + C * n) : zeroVector(),
                                             n, numFrames, k, s1, s2, out, section);
 
     for (; n < numFrames; ++n)
@@ -130,14 +134,14 @@ VORLA_LANES_INLINE void runGroup (EqSvf* const* lanes, float* frames, int numFra
     // Ramp-down: the earlier sections are done.
     for (; n < numFrames + G - 1; ++n)
     {
-        stepWavefront<C, numVectors, true> (Ops::zero(), n, numFrames, k, s1, s2, out, section);
+        stepWavefront<C, numVectors, true> (zeroVector(), n, numFrames, k, s1, s2, out, section);
         Ops::template storeFrame<C, outOffset> (frames + C * (n - (G - 1)), out[outVector]);
     }
 
     for (int v = 0; v < numVectors; ++v)
     {
-        Ops::store (z1 + width * v, s1[v]);
-        Ops::store (z2 + width * v, s2[v]);
+        storeAligned (z1 + width * v, s1[v]);
+        storeAligned (z2 + width * v, s2[v]);
     }
 
     for (int l = 0; l < numLanes; ++l)
@@ -149,7 +153,7 @@ VORLA_LANES_INLINE void runGroup (EqSvf* const* lanes, float* frames, int numFra
 }
 
 template <int C, int G = maxSectionsPerGroup<C>>
-VORLA_LANES_INLINE void runGroupOfSize (int groupSize, EqSvf* const* lanes, float* frames, int numFrames) noexcept
+VORLA_LANE_FUNCTION void runGroupOfSize (int groupSize, EqSvf* const* lanes, float* frames, int numFrames) noexcept
 {
     if constexpr (G > 1)
     {
@@ -166,7 +170,7 @@ VORLA_LANES_INLINE void runGroupOfSize (int groupSize, EqSvf* const* lanes, floa
 // A run of `count` state-variable sections of C chains (sections[c][first + j])
 // in wavefronts of nearly equal size, at most maxGroup sections each.
 template <int C>
-void runStateVariableSections (EqSection* const* const* sections, int first, int count, float* frames, int numFrames,
+VORLA_LANE_TARGET void runStateVariableSections (EqSection* const* const* sections, int first, int count, float* frames, int numFrames,
                                int maxGroup) noexcept
 {
     maxGroup = std::clamp (maxGroup, 1, maxSectionsPerGroup<C>);
@@ -185,3 +189,5 @@ void runStateVariableSections (EqSection* const* const* sections, int first, int
         runGroupOfSize<C> (groupSize, lanes, frames, numFrames);
     }
 }
+
+#undef VORLA_LANE_FUNCTION

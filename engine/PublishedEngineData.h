@@ -7,11 +7,15 @@
 // Records the audio thread publishes for the editor side, and the flag the
 // editor publishes for the audio thread. Every scalar is a lock-free 32-bit
 // atomic (the flag a single byte): a reader sees the old or the new value of
-// a field, never a mixture, and nobody waits. There is no ordering between
-// fields; readers must tolerate a frame that mixes consecutive blocks.
+// a field, never a mixture, and nobody waits. Apart from the write positions
+// below there is no ordering between fields; readers must tolerate a frame
+// that mixes consecutive blocks.
 //
-// The engine stores with std::memory_order_relaxed; readers may use plain
-// load().
+// The engine stores the levels and sizes with std::memory_order_relaxed. The
+// two write positions (AnalysisFifo::writePosition, ScopeHistory::writeIndex)
+// are stored with std::memory_order_release after the samples they cover, so
+// a reader that loads them with acquire order (or plain load()) sees those
+// samples; the samples themselves are plain floats the next block overwrites.
 
 // Peak levels of the last processed block, linear amplitude (1 = full scale),
 // measured at the oversampled rate. Input after the input gain and before the

@@ -68,37 +68,36 @@ struct SaturationTick
     ThresholdValues threshold;
 };
 
+namespace lanes::scalar
+{
+#define VORLA_LANE_TARGET
+#include "engine/SaturationFormulas.h"
+#undef VORLA_LANE_TARGET
+} // namespace lanes::scalar
+
 // JFET: an even-order curve around the clipped signal.
 inline float jfetCurve (float y, float polarity, float invT) noexcept
 {
-    return 1.486f * (0.65f * y + 0.35f * polarity * y * y * invT);
+    return lanes::scalar::jfetOf (y, 0.35f * polarity, invT);
 }
 
 // The OpAmp's soft limiter on v / T.
 inline float opampShape (float v, float T, float invT) noexcept
 {
-    const float u = v * invT;
-
-    if (u < -1.0f)
-        return -T;
-
-    if (u > 1.0f)
-        return T;
-
-    const float u2 = u * u;
-    return T * u * (0.6366197f + u2 * (0.08f + 0.28338033f * u2));
+    return lanes::scalar::opampShapeOf (v, T, -T, invT);
 }
 
 // OpAmp: the limiter on the part above the 80 Hz low-pass l ("On") or on the
 // whole signal ("Retro", r = 1), blended by r.
 inline float opampCurve (float y, float lowPass, float retro, const ThresholdValues& t) noexcept
 {
-    float h = y - lowPass;
+    return lanes::scalar::opampOf (y, lowPass, retro, 1.0f - retro, lanes::scalar::thresholdLanes (t));
+}
 
-    if (std::abs (h) > t.T)
-        h = foldAt (h, t);
-
-    return 1.337f * ((opampShape (h, t.T, t.invT) + lowPass) * (1.0f - retro) + opampShape (y, t.T, t.invT) * retro);
+// The Transformer's output from its low-pass state s.
+inline float transformerOutput (float s, float T) noexcept
+{
+    return 0.737f * clampToThreshold (s, T);
 }
 
 // Transformer: an asymmetric sine of the signal minus part of its follower,
@@ -106,18 +105,19 @@ inline float opampCurve (float y, float lowPass, float retro, const ThresholdVal
 inline float transformerCurve (float y, float follower, float polarity, float c2,
                                float& s, const ThresholdValues& t) noexcept
 {
-    const float sn = fastSine ((y - 0.4f * follower) * t.w);
-    const float v = clampToThreshold (t.T * sn * (1.0f - 0.1f * polarity * sn), t.T);
-    s = s + (v - s) * c2;
-    return 0.737f * clampToThreshold (s, t.T);
+    const float v = lanes::scalar::transformerSineOf (y, follower, 0.1f * polarity, lanes::scalar::thresholdLanes (t));
+    s = lanes::scalar::onePoleOf (s, v, c2);
+    return transformerOutput (s, t.T);
 }
 
 // One sample through the stage; updates the channel's memories.
 inline float saturateSample (float y, SaturationChannelState& state, const SaturationCoefficients& c,
                              const SaturationTick& tick) noexcept
 {
-    state.opampLowPass = state.opampLowPass + (y - state.opampLowPass) * c.opampLowPass;
-    state.follower = state.follower + (y - state.follower) * c.follower;
+    using namespace lanes::scalar;
+
+    state.opampLowPass = onePoleOf (state.opampLowPass, y, c.opampLowPass);
+    state.follower = onePoleOf (state.follower, y, c.follower);
 
     const auto& w = tick.weights;
 
@@ -127,16 +127,20 @@ inline float saturateSample (float y, SaturationChannelState& state, const Satur
         return y;
     }
 
-    const float j = w.jfetOn ? jfetCurve (y, tick.jfetPolarity, tick.threshold.invT) : 0.0f;
-    const float o = w.opampOn ? opampCurve (y, state.opampLowPass, tick.opampRetro, tick.threshold) : 0.0f;
+    float sine = 0.0f;
+    const float partial = curvesOf (y, state.opampLowPass, state.follower, curveLanes (tick), sine);
     float x = 0.0f;
 
     if (w.transformerOn)
-        x = transformerCurve (y, state.follower, tick.transformerPolarity, c.transformerLowPass,
-                              state.transformerLowPass, tick.threshold);
+    {
+        state.transformerLowPass = onePoleOf (state.transformerLowPass, sine, c.transformerLowPass);
+        x = transformerOutput (state.transformerLowPass, tick.threshold.T);
+    }
     else
+    {
         state.transformerLowPass = state.transformerLowPass * (1.0f - c.transformerLowPass);
+    }
 
-    return w.transformer * x + (w.opamp * o + (w.jfet * j + w.linear * y));
+    return w.transformer * x + partial;
 }
 } // namespace vorla

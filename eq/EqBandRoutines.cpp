@@ -19,14 +19,6 @@ ParameterType* findParameter (juce::AudioProcessorValueTreeState& state, const j
     return dynamic_cast<ParameterType*> (state.getParameter (id));
 }
 
-// One user edit of one parameter: begin gesture, set, end gesture.
-void writeInGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalisedValue);
-    parameter.endChangeGesture();
-}
-
 void writeChoiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id, int index, int numChoices)
 {
     if (auto* choice = findParameter<juce::AudioParameterChoice> (state, id))
@@ -98,6 +90,13 @@ void resetBandShape (juce::AudioProcessorValueTreeState& state, const juce::Stri
             if (auto* slope = findParameter<juce::AudioParameterChoice> (state, base + "SlopeOrder"))
                 writeInGesture (*slope, 0.0f);
     }
+}
+
+void writeInGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 void setParameterPlainValue (juce::RangedAudioParameter* parameter, float plainValue)

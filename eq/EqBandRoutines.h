@@ -38,6 +38,10 @@ void writeBandParameters (juce::AudioProcessorValueTreeState& state, const juce:
 // bypass and in-use stay as they are.
 void resetBandShape (juce::AudioProcessorValueTreeState& state, const juce::String& prefix, int band);
 
+// One user edit of one parameter: begin gesture, set the normalised value
+// (notifying the host), end gesture.
+void writeInGesture (juce::RangedAudioParameter& parameter, float normalisedValue);
+
 // Sets a parameter from a plain value through its normalisable range (limited
 // to the range) and notifies the host. Opens no change gesture: a user edit
 // wraps it in begin/endChangeGesture itself. Null parameter or NaN: nothing.

@@ -15,7 +15,7 @@ inline float plainValueOf (const juce::RangedAudioParameter& parameter)
 }
 
 // One user edit: the plain value (limited to the range) inside a change gesture.
-inline void writeInGesture (juce::RangedAudioParameter& parameter, float plainValue)
+inline void writePlainInGesture (juce::RangedAudioParameter& parameter, float plainValue)
 {
     parameter.beginChangeGesture();
     setParameterPlainValue (&parameter, plainValue);

@@ -167,7 +167,7 @@ void VorlaEqFreqStripEditor::mouseDoubleClick (const juce::MouseEvent&)
     {
         if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
         {
-            writeInGesture (*freq, limitedToRange (*freq, 1000.0f));
+            writePlainInGesture (*freq, limitedToRange (*freq, 1000.0f));
             panel->refreshFreqText();
             panel->refreshNoteText();
             panel->repaint();
@@ -208,7 +208,7 @@ void VorlaEqFreqStripEditor::mouseWheelMove (const juce::MouseEvent& e, const ju
     if (std::abs (f - base) < 1.0f)
         f = base + sign;
 
-    writeInGesture (*freq, limitedToRange (*freq, f));
+    writePlainInGesture (*freq, limitedToRange (*freq, f));
     setText (juce::String (plainValueOf (*freq), 2), juce::dontSendNotification);
     panel->refreshNoteText();
     panel->repaint();
@@ -304,7 +304,7 @@ void VorlaEqFreqNoteEditor::mouseWheelMove (const juce::MouseEvent& e, const juc
     const auto step = smoothedWheelStep (e, wheel.isSmooth, 1.0f, 12.0f, 40.0f, 0.3f);
     const auto note = noteNumberOf (hz) + (wheel.deltaY < 0.0f ? step : -step);
 
-    writeInGesture (*freq, noteToLimitedHz (*freq, note));
+    writePlainInGesture (*freq, noteToLimitedHz (*freq, note));
     setText (frequencyToNoteName (plainValueOf (*freq)), juce::dontSendNotification);
     panel->refreshFreqText();
     panel->repaint();

@@ -419,7 +419,7 @@ void EqGraphPanel::onTypeComboWheel (const juce::MouseEvent&, const juce::MouseW
     if (next == current)
         return;
 
-    vorla::eqfield::writeInGesture (*type, (float) next);
+    vorla::eqfield::writePlainInGesture (*type, (float) next);
 
     refreshSelectedBandWidgets();
     repaint();
@@ -459,7 +459,7 @@ void EqGraphPanel::onSlopeComboWheel (const juce::MouseEvent&, const juce::Mouse
     if (next == current)
         return;
 
-    vorla::eqfield::writeInGesture (*slope, (float) next);
+    vorla::eqfield::writePlainInGesture (*slope, (float) next);
 
     updateBandWidgetVisibility();
     resized();

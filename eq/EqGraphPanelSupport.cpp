@@ -63,7 +63,7 @@ void endGesture (juce::RangedAudioParameter* parameter)
 void writeInGesture (juce::RangedAudioParameter* parameter, float plainValue)
 {
     if (parameter != nullptr)
-        eqfield::writeInGesture (*parameter, plainValue);
+        eqfield::writePlainInGesture (*parameter, plainValue);
 }
 
 void writeChoiceInGesture (juce::RangedAudioParameter* parameter, int index)

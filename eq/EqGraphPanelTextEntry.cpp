@@ -28,13 +28,13 @@ void EqGraphPanel::resetNumericValue (int kind)
 
         if (auto* q = getSelectedBandParameter ("Q"))
         {
-            writeInGesture (*q, vorla::defaultBandQ);
+            writePlainInGesture (*q, vorla::defaultBandQ);
             qEditor.setText (juce::String (plainValueOf (*q), 3), juce::dontSendNotification);
         }
     }
     else if (auto* gain = getSelectedBandParameter ("GainDb"))
     {
-        writeInGesture (*gain, 0.0f);
+        writePlainInGesture (*gain, 0.0f);
         gainEditor.setText (juce::String (plainValueOf (*gain), 2), juce::dontSendNotification);
     }
 
@@ -73,7 +73,7 @@ void EqGraphPanel::wheelNumericValue (int kind, const juce::MouseEvent& event, c
         newValue = wheel.deltaY < 0.0f ? base + step : base - step;
     }
 
-    writeInGesture (*parameter, newValue);
+    writePlainInGesture (*parameter, newValue);
     refreshGainAndQText();
     repaint();
 }
@@ -115,7 +115,7 @@ void EqGraphPanel::commitNumericText (int kind)
         return;
     }
 
-    writeInGesture (*parameter, value);
+    writePlainInGesture (*parameter, value);
     refreshGainAndQText();
     repaint();
 }
@@ -152,7 +152,7 @@ void EqGraphPanel::commitFreqText()
         return;
     }
 
-    writeInGesture (*freq, hz);
+    writePlainInGesture (*freq, hz);
     refreshFreqText();
     refreshNoteText();
     repaint();
@@ -170,7 +170,7 @@ void EqGraphPanel::commitNoteText()
         return;
     }
 
-    writeInGesture (*freq, hz);
+    writePlainInGesture (*freq, hz);
     refreshNoteText();
     refreshFreqText();
     repaint();

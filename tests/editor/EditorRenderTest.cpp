@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 // Renders the editor into PNG files under the build's test-output directory so
-// that its look can be reviewed, and checks a few pixels of each.
+// that its look can be reviewed, and checks a few pixels of each and that the
+// meters and the threshold knob's overlay show what the engine published.
 using namespace vorla::test;
 
 namespace
@@ -28,6 +31,17 @@ protected:
     {
         EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (0xff1c1c1e));         // window
         EXPECT_EQ (image.getPixelAt (200, 60), juce::Colour (0xff2c2c2e));      // main panel
+    }
+
+    // Whether the two renders differ anywhere inside the area.
+    static bool differWithin (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
     }
 };
 } // namespace
@@ -74,7 +88,7 @@ TEST_F (EditorRenderTest, FourWindowSizes)
             EXPECT_NE (separator, juce::Colour (0xff1c1c1e));
         }
 
-        EXPECT_TRUE (writePng (image, c.file).existsAsFile());
+        writePng (image, c.file);
     }
 }
 
@@ -97,6 +111,14 @@ TEST_F (EditorRenderTest, MetersAndOverlayStates)
         { "editor-levels-cutting", 0.7f, 0.7f, 0.2f, 0.25f, 0.5f, -16.0f, -9.0f, -24.0f, -20.0f, 10.0f, 36.0f },
     };
 
+    struct Render
+    {
+        juce::Image window, knob;
+        juce::Rectangle<int> inputMeter, outputMeter;
+    };
+
+    std::vector<Render> renders;
+
     for (const auto& s : states)
     {
         SCOPED_TRACE (s.file);
@@ -118,10 +140,26 @@ TEST_F (EditorRenderTest, MetersAndOverlayStates)
         editor.tooltipBarText = editor.outputMeter->getTooltip();
         const auto image = renderComponent (editor);
         expectWindowAndPanel (image);
-        EXPECT_TRUE (writePng (image, s.file).existsAsFile());
+        writePng (image, s.file);
 
         // A close-up of the threshold knob at twice the size, on the panel colour.
-        renderToPng (*editor.thresholdKnob, juce::String (s.file) + "-threshold-x2", 2.0f, juce::Colour (0xff2c2c2e));
+        const auto knob = renderComponent (*editor.thresholdKnob, 2.0f, juce::Colour (0xff2c2c2e));
+        writePng (knob, juce::String (s.file) + "-threshold-x2");
+
+        renders.push_back ({ image, knob, editor.inputMeter->getBounds(), editor.outputMeter->getBounds() });
+    }
+
+    // Every state's levels show on both meters, and the knob's overlay
+    // follows the published level change (the quiet state has none).
+    const auto& quiet = renders.front();
+
+    for (size_t i = 1; i < renders.size(); ++i)
+    {
+        SCOPED_TRACE (states[i].file);
+        const auto& r = renders[i];
+        EXPECT_TRUE (differWithin (quiet.window, r.window, r.inputMeter));
+        EXPECT_TRUE (differWithin (quiet.window, r.window, r.outputMeter));
+        EXPECT_TRUE (differWithin (quiet.knob, r.knob, quiet.knob.getBounds()));
     }
 }
 
@@ -143,7 +181,7 @@ TEST_F (EditorRenderTest, UpdatePillAndModes)
     const auto pill = image.getPixelAt (pillCentre.x, pillCentre.y - 8);
     EXPECT_GT (pill.getRed(), pill.getBlue());
 
-    EXPECT_TRUE (writePng (image, "editor-pill-phat2-off-4x").existsAsFile());
+    writePng (image, "editor-pill-phat2-off-4x");
 }
 
 TEST_F (EditorRenderTest, EachTabAtBothWidths)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PlainValues.h"
+
 #include <JuceHeader.h>
 
 #include <vector>
@@ -47,13 +49,4 @@ private:
     juce::AudioProcessorParameter& parameter;
 };
 
-inline float plainValue (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
-
-inline void setPlainValue (juce::RangedAudioParameter& p, float plain)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (plain));
-}
 } // namespace vorla::test

@@ -2,9 +2,13 @@
 
 #include "editor/KnobPainting.h"
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "eq/ValueEntry.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace vorla::test;
 
@@ -44,6 +48,16 @@ TEST (MainKnobMappingTest, BipolarSplitBothWays)
     EXPECT_EQ (vorla::bipolarProportionToValue (-0.2, -60.0, 20.0), -60.0);
     EXPECT_EQ (vorla::bipolarProportionToValue (1.5, -60.0, 20.0), 20.0);
 }
+
+namespace
+{
+// A time on the millisecond counter after every wheel event so far (the
+// wheel's pace is timed from the previous event anywhere in the process).
+double laterThanAnyWheelEvent()
+{
+    return std::max (getLastWheelEventMs(), juce::Time::getMillisecondCounterHiRes()) + 100000.0;
+}
+} // namespace
 
 class MainKnobTest : public ::testing::Test
 {
@@ -125,34 +139,36 @@ TEST_F (MainKnobTest, WheelStepsThroughTheSmoothedStepAndLandsOnTheGrid)
     auto knob = makeAttachedKnob ("inputGainDb", true);
     auto& gain = param ("inputGainDb");
     const auto event = makeMouseEvent (*knob);
+    const double t0 = laterThanAnyWheelEvent();
 
     // A first notch after a pause steps by the fine 0.1 dB.
-    juce::Thread::sleep (520);
+    knob->mouseWheelMoveAt (t0, event, makeWheel (0.1f));
     {
         ParameterEventRecorder recorder (gain);
-        knob->mouseWheelMove (event, makeWheel (0.1f));
+        knob->mouseWheelMoveAt (t0 + 600.0, event, makeWheel (0.1f));
         EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin", "value", "end" }));
     }
-    EXPECT_NEAR (plainValue (gain), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (plainValue (gain), 0.2f, 1.0e-5f);
 
-    // Quick successive notches step by up to 5 dB, always on the 0.1 dB grid.
-    knob->mouseWheelMove (event, makeWheel (0.1f));
+    // A notch right after it steps by the coarse 5 dB, one 5 ms later by
+    // less, always on the 0.1 dB grid.
+    knob->mouseWheelMoveAt (t0 + 600.0, event, makeWheel (0.1f));
+    EXPECT_NEAR (plainValue (gain), 5.2f, 1.0e-4f);
+    knob->mouseWheelMoveAt (t0 + 605.0, event, makeWheel (0.1f));
     const float afterQuickNotch = plainValue (gain);
-    EXPECT_GT (afterQuickNotch - 0.1f, 2.5f);
-    EXPECT_LE (afterQuickNotch - 0.1f, 5.0f + 1.0e-4f);
+    EXPECT_NEAR (afterQuickNotch - 5.2f, 0.1f + 4.9f * std::exp (-5.0f / 26.0f), 0.05f + 1.0e-4f);
     EXPECT_NEAR (afterQuickNotch * 10.0f, std::round (afterQuickNotch * 10.0f), 1.0e-3f);
 
     // A negative and a purely horizontal delta both lower it.
-    knob->mouseWheelMove (event, makeWheel (-0.1f));
-    const float afterDown = plainValue (gain);
-    EXPECT_LT (afterDown, afterQuickNotch);
-    knob->mouseWheelMove (event, makeWheel (0.0f, 0.3f));
-    EXPECT_LT (plainValue (gain), afterDown);
+    knob->mouseWheelMoveAt (t0 + 605.0, event, makeWheel (-0.1f));
+    EXPECT_NEAR (plainValue (gain), afterQuickNotch - 5.0f, 1.0e-4f);
+    knob->mouseWheelMoveAt (t0 + 605.0, event, makeWheel (0.0f, 0.3f));
+    EXPECT_NEAR (plainValue (gain), afterQuickNotch - 10.0f, 1.0e-4f);
 
     // Both deltas zero: nothing happens.
     const float before = plainValue (gain);
     ParameterEventRecorder recorder (gain);
-    knob->mouseWheelMove (event, makeWheel (0.0f, 0.0f));
+    knob->mouseWheelMoveAt (t0 + 605.0, event, makeWheel (0.0f, 0.0f));
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (plainValue (gain), before);
 }
@@ -163,21 +179,21 @@ TEST_F (MainKnobTest, WheelShiftQuartersAndStopsAtTheRangeEnds)
     auto& gain = param ("outputGainDb");
     const auto event = makeMouseEvent (*knob);
     const auto shifted = makeMouseEvent (*knob, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    const double t0 = laterThanAnyWheelEvent();
 
-    knob->mouseWheelMove (event, makeWheel (0.1f)); // primes the quick pace
+    knob->mouseWheelMoveAt (t0, event, makeWheel (0.1f)); // primes the quick pace
     setPlainValue (gain, 0.0f);
-    knob->mouseWheelMove (shifted, makeWheel (0.1f));
-    EXPECT_GT (plainValue (gain), 0.5f);
-    EXPECT_LE (plainValue (gain), 1.3f + 1.0e-4f);
+    knob->mouseWheelMoveAt (t0, shifted, makeWheel (0.1f));
+    EXPECT_NEAR (plainValue (gain), 1.25f, 0.05f + 1.0e-4f); // a quarter of 5 dB, on the grid
 
     setPlainValue (gain, 19.0f);
     for (int i = 0; i < 4; ++i)
-        knob->mouseWheelMove (event, makeWheel (0.1f));
+        knob->mouseWheelMoveAt (t0, event, makeWheel (0.1f));
     EXPECT_FLOAT_EQ (plainValue (gain), 20.0f);
 
     setPlainValue (gain, -58.0f);
     for (int i = 0; i < 4; ++i)
-        knob->mouseWheelMove (event, makeWheel (-0.1f));
+        knob->mouseWheelMoveAt (t0, event, makeWheel (-0.1f));
     EXPECT_FLOAT_EQ (plainValue (gain), -60.0f);
 }
 
@@ -186,14 +202,27 @@ TEST_F (MainKnobTest, SmoothWheelStepsAreScaledDown)
     auto knob = makeAttachedKnob ("delta", true);
     auto& delta = param ("delta");
     const auto event = makeMouseEvent (*knob);
+    const double t0 = laterThanAnyWheelEvent();
 
-    knob->mouseWheelMove (event, makeWheel (0.1f)); // primes the quick pace
+    knob->mouseWheelMoveAt (t0, event, makeWheel (0.1f)); // primes the quick pace
     setPlainValue (delta, 0.0f);
-    knob->mouseWheelMove (event, makeWheel (0.02f, 0.0f, true));
+    knob->mouseWheelMoveAt (t0, event, makeWheel (0.02f, 0.0f, true));
 
-    // Near 5 x 0.0333 = 0.17 dB, snapped to the 0.1 dB grid.
-    EXPECT_NEAR (plainValue (delta), 0.2f, 0.1f + 1.0e-4f);
-    EXPECT_GT (plainValue (delta), 0.0f);
+    // 5 x 0.0333 = 0.17 dB, snapped to the 0.1 dB grid.
+    EXPECT_NEAR (plainValue (delta), 0.2f, 1.0e-4f);
+}
+
+TEST_F (MainKnobTest, WheelOnTheRealClockStepsTheParameter)
+{
+    // mouseWheelMove is mouseWheelMoveAt at the current time: whatever the
+    // pace, a notch up raises the value by a step between fine and coarse.
+    auto knob = makeAttachedKnob ("threshold", false);
+    auto& threshold = param ("threshold");
+    setPlainValue (threshold, -24.0f);
+
+    knob->mouseWheelMove (makeMouseEvent (*knob), makeWheel (0.1f));
+    EXPECT_GE (plainValue (threshold), -23.9f - 1.0e-4f);
+    EXPECT_LE (plainValue (threshold), -19.0f + 1.0e-4f);
 }
 
 TEST_F (MainKnobTest, ConfigureMainKnobSetsStyleAndValueBox)

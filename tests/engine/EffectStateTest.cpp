@@ -1,6 +1,7 @@
 #include "engine/EffectState.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "EngineTestSupport.h"
+#include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ protected:
     VorlaZoralClipperProcessor processor;
 
     juce::RangedAudioParameter& param (const juce::String& id) { return *processor.parameterState.getParameter (id); }
-    void setPlain (const juce::String& id, float value) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (value)); }
-    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+    void setPlain (const juce::String& id, float value) { vorla::test::setPlainValue (param (id), value); }
+    float plain (const juce::String& id) { return vorla::test::plainValue (param (id)); }
 
     void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
 

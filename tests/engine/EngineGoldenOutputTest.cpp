@@ -8,17 +8,21 @@
 #include <cstring>
 #include <functional>
 
-// The exact output of the whole processor, pinned down as checksums of the
-// bits of every output sample (and of the published levels) for fixed
-// settings and a fixed signal at every oversampling factor. Any change to the
-// engine's arithmetic, however small (another order of operations, a fused
-// multiply-add, a different rounding), changes a checksum; optimisations of
-// the audio path must leave all of them as they are.
+// A refactoring tripwire, not a check of the sound: the exact output of the
+// whole processor, pinned down as checksums of the bits of every output
+// sample (and of the published levels) for fixed settings and a fixed signal
+// at every oversampling factor. Any change to the engine's arithmetic,
+// however small (another order of operations, a fused multiply-add, a
+// different rounding), changes a checksum, so a clean-up or an optimisation
+// of the audio path that leaves them all as they are has changed nothing
+// audible. Whether the output is right is for the other tests to say.
 //
 // The checksums hold for x86-64 with SSE2 arithmetic and the C library of the
-// build machine (tan, pow and exp in the coefficient routines). When an
-// intended change of the sound alters them, the failure message gives the new
-// value for the table.
+// build machine (tan, pow and exp in the coefficient routines). A failure in
+// a change that should not alter the sound is a fault of that change: find
+// it (a bisect over the steps shows where) rather than recording new values.
+// Only a change meant to alter the sound, whose effect the behavioural tests
+// confirm, records new checksums.
 
 using namespace vorla;
 using namespace vorla::test;
@@ -55,19 +59,6 @@ struct Checksum
         add (bits);
     }
 };
-
-void setBandFull (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freqHz, float gainDb,
-                  float q, int slopeIndex, bool inUse, bool bypass)
-{
-    const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
-    setPlain (p, id ("Type"), (float) type);
-    setPlain (p, id ("FreqHz"), freqHz);
-    setPlain (p, id ("GainDb"), gainDb);
-    setPlain (p, id ("Q"), q);
-    setPlain (p, id ("SlopeOrder"), (float) slopeIndex);
-    setPlain (p, id ("Bypass"), bypass ? 1.0f : 0.0f);
-    setPlain (p, id ("InUse"), inUse ? 1.0f : 0.0f);
-}
 
 // Moves every band, the fold, the clipper and the pad while the heavy setting
 // runs; two cut bands change their slope (odd orders bring first-order sections).
@@ -120,8 +111,14 @@ void applyRandom (VorlaZoralClipperProcessor& p, juce::Random& r, bool everythin
             else if (type == bandTypeBandPass && std::strcmp (prefix, "clipBand") != 0 && r.nextFloat() < 0.8f)
                 type = bandTypeBell;
 
-            setBandFull (p, prefix, b, type, freqHz, between (-18.0f, 18.0f), between (0.2f, 6.0f), r.nextInt (8),
-                         r.nextFloat() < 0.8f, r.nextFloat() < 0.15f);
+            // Drawn last to first, in named steps, so that every compiler
+            // draws them in the same order.
+            const bool bypass = r.nextFloat() < 0.15f;
+            const bool inUse = r.nextFloat() < 0.8f;
+            const int slopeIndex = r.nextInt (8);
+            const float q = between (0.2f, 6.0f);
+            const float gainDb = between (-18.0f, 18.0f);
+            setHeavyBand (p, prefix, b, type, freqHz, gainDb, q, slopeIndex, inUse, bypass);
         }
     }
 
@@ -286,7 +283,7 @@ constexpr GoldenCase goldenCases[] = {
 };
 } // namespace
 
-TEST (EngineGoldenOutput, EveryScenarioAtEveryFactorKeepsItsExactOutput)
+TEST (EngineGoldenOutput, RefactoringTripwireEveryScenarioAtEveryFactorIsBitForBitUnchanged)
 {
     // On each vector unit of this processor (AVX2 where there is one, and SSE2).
     for (const auto unit : { VectorUnit::avx2, VectorUnit::sse2 })
@@ -302,9 +299,9 @@ TEST (EngineGoldenOutput, EveryScenarioAtEveryFactorKeepsItsExactOutput)
             const auto actual = runScenario (s, golden.oversamplingIndex);
 
             EXPECT_EQ (actual, golden.expected)
-                << s.name << " at oversampling index " << golden.oversamplingIndex
-                << (unit == VectorUnit::avx2 ? " (AVX2)" : " (SSE2)") << ": checksum 0x"
-                << juce::String::toHexString ((juce::int64) actual).paddedLeft ('0', 16);
+                << "the output of " << s.name << " at oversampling index " << golden.oversamplingIndex
+                << (unit == VectorUnit::avx2 ? " (AVX2)" : " (SSE2)")
+                << " is no longer bit for bit what it was: the change under test altered the arithmetic";
         }
     }
 

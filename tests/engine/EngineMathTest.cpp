@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -271,21 +272,63 @@ TEST (EngineMath, SaturationStageAtTheLinearCornerPassesTheSignalUnchanged)
         EXPECT_EQ (saturateSample (y, state, c, tick), y);
 }
 
-TEST (EngineMath, SaturationCoefficientsPerRate)
+namespace
 {
-    const auto at48k = saturationCoefficientsFor (48000.0);
-    EXPECT_FLOAT_EQ (at48k.follower, (float) (1.0 - std::exp (-1.0 / 240.0)));
-    EXPECT_FLOAT_EQ (at48k.transformerLowPass, 0.63212055f);
-    EXPECT_FLOAT_EQ (at48k.opampLowPass, (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * 80.0 / 48000.0)));
+// Samples a one-pole y += (x - y) c takes to rise by 1 - 1/e of a unit step.
+int samplesToRiseOneTimeConstant (float c)
+{
+    const float target = 1.0f - (float) std::exp (-1.0);
+    float y = 0.0f;
+    int n = 0;
 
-    // The 15 kHz low-pass counts a time constant below one sample as one sample.
-    EXPECT_FLOAT_EQ (saturationCoefficientsFor (88200.0).transformerLowPass, 0.63212055f);
-    const auto at384k = saturationCoefficientsFor (384000.0);
-    EXPECT_FLOAT_EQ (at384k.transformerLowPass, (float) (1.0 - std::exp (-1.0 / (384000.0 * 1.0610329539459689e-05))));
+    while (y < target && n < 1000000)
+    {
+        y = y + (1.0f - y) * c;
+        ++n;
+    }
 
-    // Very low rates count as 1000 Hz.
-    const auto low = saturationCoefficientsFor (500.0);
-    EXPECT_FLOAT_EQ (low.follower, 0.18126925f);
-    EXPECT_FLOAT_EQ (low.transformerLowPass, 0.63212055f);
-    EXPECT_FLOAT_EQ (low.opampLowPass, (float) (1.0 - std::exp (-502.6548245743669 / 1000.0)));
+    return n;
+}
+
+// Magnitude of the one-pole's response at frequencyHz.
+double onePoleMagnitude (float c, double frequencyHz, double rate)
+{
+    const double w = 2.0 * 3.141592653589793 * frequencyHz / rate;
+    const double re = 1.0 - (1.0 - c) * std::cos (w), im = (1.0 - c) * std::sin (w);
+    return c / std::sqrt (re * re + im * im);
+}
+} // namespace
+
+TEST (EngineMath, SaturationFiltersKeepTheirTimeConstantsAtEveryRate)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto c = saturationCoefficientsFor (rate);
+
+        // The follower: 5 ms.
+        EXPECT_NEAR (samplesToRiseOneTimeConstant (c.follower), 0.005 * rate, 1.0);
+
+        // The OpAmp low-pass: 3 dB down at 80 Hz.
+        EXPECT_NEAR (onePoleMagnitude (c.opampLowPass, 80.0, rate), std::sqrt (0.5), 0.005);
+
+        // The Transformer low-pass: its 15 kHz time constant, but never
+        // shorter than one sample.
+        const double transformerSamples = std::max (1.0, rate / (2.0 * 3.141592653589793 * 15000.0));
+        EXPECT_NEAR (samplesToRiseOneTimeConstant (c.transformerLowPass), transformerSamples, 1.0);
+        EXPECT_LT (onePoleMagnitude (c.transformerLowPass, 20.0, rate), 1.0 + 1.0e-6);
+    }
+
+    // Rates up to 1000 Hz, and rates that are no rate at all, count as 1000 Hz.
+    const auto at1k = saturationCoefficientsFor (1000.0);
+    EXPECT_EQ (samplesToRiseOneTimeConstant (at1k.follower), 5);
+
+    for (const double rate : { 500.0, 1.0, 0.0, -48000.0, (double) NAN })
+    {
+        SCOPED_TRACE (rate);
+        const auto c = saturationCoefficientsFor (rate);
+        EXPECT_EQ (c.follower, at1k.follower);
+        EXPECT_EQ (c.transformerLowPass, at1k.transformerLowPass);
+        EXPECT_EQ (c.opampLowPass, at1k.opampLowPass);
+    }
 }

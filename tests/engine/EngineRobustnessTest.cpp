@@ -203,6 +203,7 @@ TEST (EngineCounters, CountersSeeWhatTheyCount)
     ScopedLockCounter locks;
     ScopedAllocationCounter allocations;
     std::vector<int> v (10);
+    keepAllocation (v.data());
     juce::CriticalSection section;
     {
         const juce::ScopedLock lock (section);

@@ -24,7 +24,7 @@ inline void setPlain (VorlaZoralClipperProcessor& processor, const juce::String&
 {
     auto* parameter = processor.parameterState.getParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    setPlainValue (*parameter, plainValue);
 }
 
 // One band in use and not bypassed, with the given shape.

@@ -22,6 +22,8 @@ TEST (EqAllocationCounterTest, CountsOnlyInsideTheScopeOnItsThread)
         ScopedAllocationCounter counter;
         auto p = std::make_unique<int> (3);
         auto a = std::make_unique<double[]> (16);
+        vorla::test::keepAllocation (p.get());
+        vorla::test::keepAllocation (a.get());
         EXPECT_EQ (counter.allocations(), 2u);
         EXPECT_GE (counter.bytesRequested(), sizeof (int) + 16 * sizeof (double));
         p.reset();
@@ -30,7 +32,12 @@ TEST (EqAllocationCounterTest, CountsOnlyInsideTheScopeOnItsThread)
         // Another thread's allocations are not counted here.
         std::unique_ptr<int> elsewhere;
         const auto before = counter.allocations();
-        std::thread ([&elsewhere] { elsewhere = std::make_unique<int> (5); }).join(); // the thread itself may allocate here
+        std::thread ([&elsewhere]
+                     {
+                         elsewhere = std::make_unique<int> (5);
+                         vorla::test::keepAllocation (elsewhere.get());
+                     })
+            .join(); // the thread itself may allocate here
         const auto afterThread = counter.allocations();
         ScopedAllocationCounter inner;
         elsewhere.reset();
@@ -45,6 +52,7 @@ TEST (EqAllocationCounterTest, CountsOnlyInsideTheScopeOnItsThread)
         EXPECT_EQ (reinterpret_cast<std::uintptr_t> (aligned) % 64, 0u);
         ::operator delete[] (aligned, std::align_val_t (64));
         auto* nothrowInt = new (std::nothrow) int (4);
+        vorla::test::keepAllocation (nothrowInt);
         delete nothrowInt;
         EXPECT_EQ (counter.allocations(), 2u);
         EXPECT_EQ (counter.deallocations(), 2u);

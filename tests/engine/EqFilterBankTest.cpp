@@ -89,16 +89,16 @@ TEST_F (EqFilterBankTest, ZeroDecibelBellPassesTheSignalUnchanged)
 
 TEST_F (EqFilterBankTest, SectionLayoutPerBandType)
 {
-    struct { EqBandSnapshot settings; int sections; std::uint8_t firstKind; SvfMode lastMode; } layouts[] = {
-        { band (0, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, SvfMode::bell },
-        { band (1, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, SvfMode::lowShelf },
-        { band (2, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, SvfMode::highShelf },
-        { band (3, 1000.0f, 0.0f, 0.7071f, 1), 1, EqSection::kindFirstOrderLowPass, SvfMode::lowPass },
-        { band (3, 1000.0f, 0.0f, 0.7071f, 3), 2, EqSection::kindFirstOrderLowPass, SvfMode::lowPass },
-        { band (4, 1000.0f, 0.0f, 0.7071f, 5), 3, EqSection::kindFirstOrderHighPass, SvfMode::highPass },
-        { band (3, 1000.0f, 0.0f, 0.7071f, 8), 4, EqSection::kindStateVariable, SvfMode::lowPass },
-        { band (5, 1000.0f, 3.0f), 2, EqSection::kindStateVariable, SvfMode::bell },
-        { band (6, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, SvfMode::bandPass },
+    struct { EqBandSnapshot settings; int sections; std::uint8_t firstKind; EqSectionKind lastMode; } layouts[] = {
+        { band (0, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, EqSectionKind::bell },
+        { band (1, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, EqSectionKind::lowShelf },
+        { band (2, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, EqSectionKind::highShelf },
+        { band (3, 1000.0f, 0.0f, 0.7071f, 1), 1, EqSection::kindFirstOrderLowPass, EqSectionKind::svfLowPass },
+        { band (3, 1000.0f, 0.0f, 0.7071f, 3), 2, EqSection::kindFirstOrderLowPass, EqSectionKind::svfLowPass },
+        { band (4, 1000.0f, 0.0f, 0.7071f, 5), 3, EqSection::kindFirstOrderHighPass, EqSectionKind::svfHighPass },
+        { band (3, 1000.0f, 0.0f, 0.7071f, 8), 4, EqSection::kindStateVariable, EqSectionKind::svfLowPass },
+        { band (5, 1000.0f, 3.0f), 2, EqSection::kindStateVariable, EqSectionKind::bell },
+        { band (6, 1000.0f, 3.0f), 1, EqSection::kindStateVariable, EqSectionKind::bandPass },
     };
 
     for (const auto& l : layouts)
@@ -116,7 +116,7 @@ TEST_F (EqFilterBankTest, SectionLayoutPerBandType)
 
     // A notch is a notch followed by a bell with the band's gain.
     changeBand (4, band (5, 1000.0f, 6.0f, 2.0f), true);
-    EXPECT_EQ (section (4, 0).svf.mode, SvfMode::notch);
+    EXPECT_EQ (section (4, 0).svf.mode, EqSectionKind::notch);
     EXPECT_EQ (section (4, 0).svf.A, 1.0f);
     EXPECT_FLOAT_EQ (section (4, 1).svf.A, std::pow (10.0f, 6.0f / 40.0f));
 

@@ -1,4 +1,5 @@
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,8 @@ protected:
 
     float plainAfterSetting (const char* id, float plain)
     {
-        auto& p = param (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plain));
-        return p.convertFrom0to1 (p.getValue());
+        vorla::test::setPlainValue (param (id), plain);
+        return vorla::test::plainValue (param (id));
     }
 };
 } // namespace

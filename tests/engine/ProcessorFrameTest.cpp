@@ -1,5 +1,6 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "EngineTestSupport.h"
+#include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ protected:
 
     juce::RangedAudioParameter& param (const juce::String& id) { return *processor.parameterState.getParameter (id); }
 
-    void setPlain (const juce::String& id, float plain) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (plain)); }
-    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+    void setPlain (const juce::String& id, float plain) { vorla::test::setPlainValue (param (id), plain); }
+    float plain (const juce::String& id) { return vorla::test::plainValue (param (id)); }
 
     void setAllBandFrequencies (float hz)
     {

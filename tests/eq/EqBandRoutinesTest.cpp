@@ -1,4 +1,5 @@
 #include "eq/EqBandRoutines.h"
+#include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,8 @@ protected:
         return *p;
     }
 
-    float plain (const juce::String& id) { return param (id).convertFrom0to1 (param (id).getValue()); }
-
-    void setPlain (const juce::String& id, float value)
-    {
-        auto& p = param (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
+    float plain (const juce::String& id) { return vorla::test::plainValue (param (id)); }
+    void setPlain (const juce::String& id, float value) { vorla::test::setPlainValue (param (id), value); }
 
     // Every band parameter of the tree with its current normalised value.
     std::vector<float> allBandValues()
@@ -308,8 +304,21 @@ TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
     EXPECT_TRUE (log.events.empty());
 }
 
-TEST (EqBandDefaultQ, EveryBandHasTheDefaultQ)
+TEST_F (EqBandRoutinesTest, TheDefaultQIsTheDefaultOfEveryBandsQParameter)
 {
-    for (int band = 0; band < vorla::numBandsPerStrip; ++band)
-        EXPECT_EQ (defaultBandQFor (band), 0.70710677f);
+    // Resetting a band's shape gives it the Q a fresh band has.
+    for (auto* prefix : vorla::eqStripPrefixes)
+    {
+        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
+        {
+            auto& q = param (makeBandParameterId (prefix, band, "Q"));
+            const auto written = q.getNormalisableRange().snapToLegalValue (defaultBandQFor (band));
+            EXPECT_NEAR (written, q.convertFrom0to1 (q.getDefaultValue()), 1.0e-5f)
+                << prefix << band;
+        }
+    }
+
+    // Band numbers out of range take the nearest band's Q.
+    EXPECT_EQ (defaultBandQFor (-1), defaultBandQFor (0));
+    EXPECT_EQ (defaultBandQFor (vorla::numBandsPerStrip), defaultBandQFor (vorla::numBandsPerStrip - 1));
 }

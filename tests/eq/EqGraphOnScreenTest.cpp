@@ -39,9 +39,9 @@ public:
 class EqGraphOnScreen : public EqGraphFixture
 {
 protected:
-    // Gives the field the keyboard focus. Other windows on the same display
-    // (tests run side by side) may hold the X input focus for a moment, so
-    // this tries for up to a second.
+    // Gives the field the keyboard focus, trying for up to a second while the
+    // display hands the X input focus to the window. (ctest runs these tests
+    // on an X server of their own: windows of other tests would take it.)
     bool focus (juce::TextEditor& field)
     {
         for (int attempt = 0; attempt < 50 && ! field.hasKeyboardFocus (true); ++attempt)
@@ -127,8 +127,7 @@ TEST_F (EqGraphOnScreen, RepaintBeforeTheFocusLossCommitKeepsTheTypedText)
     setBand (0, 0, 1000.0f, 2.0f);
     runMessageLoopFor (40);
     auto& freq = panel->getFreqEditor();
-    if (! focus (freq))
-        GTEST_SKIP() << "the display gave this window no keyboard focus";
+    ASSERT_TRUE (focus (freq)) << "the display gave this window no keyboard focus";
     freq.selectAll();
     freq.insertTextAtCaret ("123"); // what typing leaves in the field
 
@@ -153,8 +152,7 @@ TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
     setBand (3, 0, 4000.0f, -3.0f);
     runMessageLoopFor (40);
     auto& gain = panel->getGainEditor();
-    if (! focus (gain))
-        GTEST_SKIP() << "the display gave this window no keyboard focus";
+    ASSERT_TRUE (focus (gain)) << "the display gave this window no keyboard focus";
     gain.selectAll();
     gain.insertTextAtCaret ("7");
 

@@ -138,7 +138,12 @@ bool allocationCounterSeesMalloc() noexcept { return VORLA_COUNT_MALLOC != 0; }
 
 #if VORLA_COUNT_ALLOCATIONS
 //==============================================================================
-// Replacement global allocation functions.
+// Replacement global allocation functions. Clang declares the sized delete
+// forms only with -fsized-deallocation, and memalign is not in <cstdlib>;
+// they replace the library's all the same.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wmissing-prototypes"
+#endif
 
 void* operator new (std::size_t size) { return allocateOrThrow (size); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size); }

@@ -35,6 +35,14 @@ private:
     std::size_t startAllocations, startDeallocations, startBytes;
 };
 
+// Makes the memory at p count as used, so that the compiler keeps the
+// allocation that made it: a new-expression whose result is never read may be
+// left out (Clang does), and then there is nothing to count.
+inline void keepAllocation (const void* p) noexcept
+{
+    asm volatile ("" : : "r" (p) : "memory");
+}
+
 // Whether anything is counted at all: not in sanitizer builds, where the
 // sanitizer's own allocator must see every allocation. Tests that rely on the
 // counter skip when this is false.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/VorlaZoralClipperProcessor.h"
+#include "tests/support/PlainValues.h"
 
 // The heaviest everyday setting, shared by the benchmarks and the tests: all 24
 // bands in use (the cut bands at 48 dB/oct), the delta EQ active, "Phat 2",
@@ -10,12 +11,12 @@ namespace vorla::test
 inline void setHeavyPlain (VorlaZoralClipperProcessor& p, const juce::String& id, float value)
 {
     if (auto* parameter = p.parameterState.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (*parameter, value);
 }
 
-// One band in use and not bypassed, with the given shape.
+// One band with the given shape, in use and not bypassed unless asked.
 inline void setHeavyBand (VorlaZoralClipperProcessor& p, const char* prefix, int band, int type, float freq, float gain,
-                          float q = 0.70710677f, int slopeIndex = 0)
+                          float q = 0.70710677f, int slopeIndex = 0, bool inUse = true, bool bypass = false)
 {
     const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
     setHeavyPlain (p, id ("Type"), (float) type);
@@ -23,8 +24,8 @@ inline void setHeavyBand (VorlaZoralClipperProcessor& p, const char* prefix, int
     setHeavyPlain (p, id ("GainDb"), gain);
     setHeavyPlain (p, id ("Q"), q);
     setHeavyPlain (p, id ("SlopeOrder"), (float) slopeIndex);
-    setHeavyPlain (p, id ("Bypass"), 0.0f);
-    setHeavyPlain (p, id ("InUse"), 1.0f);
+    setHeavyPlain (p, id ("Bypass"), bypass ? 1.0f : 0.0f);
+    setHeavyPlain (p, id ("InUse"), inUse ? 1.0f : 0.0f);
 }
 
 inline void applyHeavySettings (VorlaZoralClipperProcessor& p)
