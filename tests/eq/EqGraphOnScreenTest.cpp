@@ -12,7 +12,7 @@ namespace
 class PeerMouse
 {
 public:
-    PeerMouse (juce::ComponentPeer& p, juce::int64 startMs) : peer (p), now (startMs) {}
+    PeerMouse (juce::ComponentPeer& p, juce::int64 startMs) : now (startMs), peer (p) {}
 
     void at (juce::int64 ms, juce::Point<float> position, bool buttonDown)
     {
