@@ -125,7 +125,7 @@ TEST (SignalViewRenderTest, EditorWithLargeScopes)
 
     VorlaZoralClipperEditor editor (*processor);
     ASSERT_NE (editor.analyzer, nullptr);
-    editor.analyzer->stopThread (2000);
+    editor.analyzer->stopAnalysis();
     ASSERT_TRUE (editor.analyzer->runAnalysisPass());
 
     const auto image = renderComponent (editor);
