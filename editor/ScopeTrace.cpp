@@ -274,7 +274,8 @@ EnvelopeScratch& envelopeScratch()
 ScopeTriggerResult scopeTriggerSearch (ScopeTriggerState& state, const float* history, int window, double sampleRate)
 {
     window = juce::jlimit (0, H, window);
-    const int lookback = juce::jlimit (2048, 8192, (int) (sampleRate / 20.0));
+    const double lookbackSamples = sampleRate / 20.0;
+    const int lookback = lookbackSamples > 2048.0 ? (int) std::min (lookbackSamples, 8192.0) : 2048;
     const int s0 = std::max (lastStart - lookback, window - T > 0 ? window - T : 1);
 
     const bool useTemplate = state.templateValid && (int) state.templateSamples.size() == T
