@@ -71,7 +71,7 @@ const juce::Colour leftTrace = juce::Colour (0xff1c1c1e).interpolatedWith (juce:
 TEST (SignalViewRenderTest, PanelsWithSineSquareAndNoise)
 {
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-    std::vector<float> noise (150000);
+    std::vector<float> noise (150000 + 512); // the feed runs whole blocks past 150000
     juce::Random random (42);
 
     for (auto& v : noise)
