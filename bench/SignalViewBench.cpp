@@ -96,7 +96,7 @@ void BM_EditorRepaintLargeScopes (benchmark::State& state)
     auto processor = fedProcessor ((int) state.range (0));
     VorlaZoralClipperEditor editor (*processor);
     editor.stopTimer();
-    editor.analyzer->stopThread (AnalyzerWorker::stopTimeoutMs);
+    editor.analyzer->stopAnalysis();
     editor.analyzer->runAnalysisPass();
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);

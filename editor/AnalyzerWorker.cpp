@@ -45,7 +45,19 @@ AnalyzerWorker::AnalyzerWorker (VorlaZoralClipperProcessor& processorToAnalyse)
 
 AnalyzerWorker::~AnalyzerWorker()
 {
-    stopThread (stopTimeoutMs);
+    stopAnalysis();
+}
+
+bool AnalyzerWorker::stopAnalysis()
+{
+    signalThreadShouldExit();
+    notify();
+
+    if (waitForThreadToExit (stopTimeoutMs))
+        return true;
+
+    waitForThreadToExit (-1);
+    return false;
 }
 
 void AnalyzerWorker::run()
@@ -106,7 +118,17 @@ bool AnalyzerWorker::runAnalysisPass()
     std::fill (dryFrame.begin() + count, dryFrame.begin() + readLength, 0.0f);
     std::fill (processedFrame.begin() + count, processedFrame.begin() + readLength, 0.0f);
 
+    // On the worker's own thread a stop request ends the pass between steps.
+    const auto stopping = [this] { return juce::Thread::getCurrentThread() == this && threadShouldExit(); };
+
+    if (stopping())
+        return false;
+
     computeSpectrum (dryFrame.data(), readLength, n, dryMagnitudes, fft.get(), windowedA, windowedB);
+
+    if (stopping())
+        return false;
+
     computeSpectrum (processedFrame.data(), readLength, n, processedMagnitudes, fft.get(), windowedA, windowedB);
 
     double rate = fifo.sampleRate.load (std::memory_order_relaxed);

@@ -31,8 +31,15 @@ class AnalyzerWorker : public juce::Thread
 {
 public:
     explicit AnalyzerWorker (VorlaZoralClipperProcessor& processorToAnalyse);
-    // Stops the thread (2000 ms time-out) when it still runs.
+    // Stops the thread (stopAnalysis) when it still runs.
     ~AnalyzerWorker() override;
+
+    // Asks the thread to end and waits for it: within 2000 ms as a rule (a
+    // running pass gives up between its steps). A thread starved of CPU for
+    // longer is waited for rather than killed in the middle of a pass, which
+    // could leave the spectrum lock held or its buffers in use. Returns
+    // whether it ended within the 2000 ms.
+    bool stopAnalysis();
 
     void run() override;
 

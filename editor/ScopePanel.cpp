@@ -185,7 +185,9 @@ void ScopePanel::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto offset = e.position - dragStartPosition;
-    windowSamples = juce::roundToInt (windowAtDragStart * std::pow (2.0, -offset.x / 45.0));
+    // Far beyond the window limits either way, kept inside int range.
+    const double octaves = juce::jlimit (-12.0, 12.0, -offset.x / 45.0);
+    windowSamples = juce::roundToInt (windowAtDragStart * std::pow (2.0, octaves));
     limitWindow();
 
     if (! autoLevelButton.getToggleState())

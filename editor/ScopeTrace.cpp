@@ -4,6 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+ #define VORLA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define VORLA_THREAD_SANITIZER 1
+ #endif
+#endif
+
+#if VORLA_THREAD_SANITIZER
+extern "C" void AnnotateBenignRaceSized (const char* file, int line, const volatile void* memory, unsigned long size,
+                                         const char* description);
+#endif
+
 namespace vorla
 {
 namespace
@@ -261,7 +274,8 @@ EnvelopeScratch& envelopeScratch()
 ScopeTriggerResult scopeTriggerSearch (ScopeTriggerState& state, const float* history, int window, double sampleRate)
 {
     window = juce::jlimit (0, H, window);
-    const int lookback = juce::jlimit (2048, 8192, (int) (sampleRate / 20.0));
+    const double lookbackSamples = sampleRate / 20.0;
+    const int lookback = lookbackSamples > 2048.0 ? (int) std::min (lookbackSamples, 8192.0) : 2048;
     const int s0 = std::max (lastStart - lookback, window - T > 0 ? window - T : 1);
 
     const bool useTemplate = state.templateValid && (int) state.templateSamples.size() == T
@@ -514,8 +528,11 @@ void drawScopeTrace (juce::Graphics& g, const float* values, int count, int wind
 }
 
 // Reads memory the audio thread writes without a lock; a copy may mix two
-// consecutive blocks, which the views accept. Kept out of line so that race
-// reports on the ring samples name this one function.
+// consecutive blocks, which the views accept. Under the thread checker the
+// ring's samples (and nothing else: not the copy it writes) are declared as
+// read while written; a report cannot be suppressed by this function's name
+// alone, as the checker often no longer knows the reader's stack when the
+// audio thread's write comes second.
 __attribute__ ((noinline)) void readPublishedRing (const float* ring, int mask, int start, int count, float* out) noexcept
 {
     if (ring == nullptr || out == nullptr || count <= 0)
@@ -523,6 +540,10 @@ __attribute__ ((noinline)) void readPublishedRing (const float* ring, int mask, 
 
     const int size = mask + 1;
     start &= mask;
+
+   #if VORLA_THREAD_SANITIZER
+    AnnotateBenignRaceSized (__FILE__, __LINE__, ring, (unsigned long) size * sizeof (float), "published ring samples");
+   #endif
 
     while (count > 0)
     {

@@ -158,7 +158,7 @@ VorlaZoralClipperEditor::~VorlaZoralClipperEditor()
     if (analyzer != nullptr)
     {
         setAnalyzerEnabled (false, false);
-        analyzer->stopThread (2000);
+        analyzer->stopAnalysis();
         analyzer.reset();
     }
 

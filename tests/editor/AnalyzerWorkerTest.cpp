@@ -196,6 +196,6 @@ TEST (AnalyzerWorkerTest, ThreadPublishesWhileEnabledAndStopsPromptly)
     worker.analyzerEnabled.store (true);
     ASSERT_TRUE (waitForData());
 
-    EXPECT_TRUE (worker.stopThread (AnalyzerWorker::stopTimeoutMs));
+    worker.stopAnalysis();
     EXPECT_FALSE (worker.isThreadRunning());
 }

@@ -185,7 +185,9 @@ TEST (PlotRoutinesTest, PanelFrameSplitsTitleAndPlot)
         EXPECT_FLOAT_EQ (plot.getWidth(), 128.0f);
 
         if (c.titleHeight > 0.0f)
+        {
             EXPECT_FLOAT_EQ (plot.getY(), 11.0f + c.titleHeight + std::min (5.0f, c.height - 22.0f - c.titleHeight));
+        }
     }
 }
 

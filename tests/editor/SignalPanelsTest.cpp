@@ -159,11 +159,16 @@ TEST_F (SignalPanelsTest, ScopeFreezeDragAndReleaseWriteTheParameters)
     EXPECT_EQ (windowEvents.events, (std::vector<juce::String> { "value" }));
     EXPECT_EQ (levelEvents.events, (std::vector<juce::String> { "begin", "value", "end" }));
 
-    // With Auto Level on a vertical drag leaves the level alone.
+    // With Auto Level on a vertical drag leaves the level alone; drags far
+    // beyond the limits stop at them.
     setPlainValue (parameter ("oscilloscopeAutoLevel"), 1.0f);
     panel->mouseDown (eventAt (*panel, start, leftButton));
     panel->mouseDrag (eventAt (*panel, start + juce::Point<float> (0.0f, -90.0f), leftButton));
     EXPECT_FLOAT_EQ (panel->manualScopeGain, 4.0f);
+    panel->mouseDrag (eventAt (*panel, start + juce::Point<float> (-1.0e6f, 0.0f), leftButton));
+    EXPECT_EQ (panel->windowSamples, 24000);
+    panel->mouseDrag (eventAt (*panel, start + juce::Point<float> (1.0e6f, 0.0f), leftButton));
+    EXPECT_EQ (panel->windowSamples, 240);
     panel->mouseUp (eventAt (*panel, start, {}));
 }
 

@@ -71,7 +71,7 @@ const juce::Colour leftTrace = juce::Colour (0xff1c1c1e).interpolatedWith (juce:
 TEST (SignalViewRenderTest, PanelsWithSineSquareAndNoise)
 {
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-    std::vector<float> noise (150000);
+    std::vector<float> noise (150000 + 512); // the feed runs whole blocks past 150000
     juce::Random random (42);
 
     for (auto& v : noise)
@@ -125,7 +125,7 @@ TEST (SignalViewRenderTest, EditorWithLargeScopes)
 
     VorlaZoralClipperEditor editor (*processor);
     ASSERT_NE (editor.analyzer, nullptr);
-    editor.analyzer->stopThread (2000);
+    editor.analyzer->stopAnalysis();
     ASSERT_TRUE (editor.analyzer->runAnalysisPass());
 
     const auto image = renderComponent (editor);

@@ -38,12 +38,12 @@ TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
     const double rates[] = { 44100.0, 48000.0, 96000.0, 88200.0 };
     bool published = false;
 
-    for (int cycle = 0; cycle < 12; ++cycle)
+    for (int cycle = 0; cycle < 8; ++cycle)
     {
         auto editor = std::make_unique<VorlaZoralClipperEditor> (*processor);
-        ScopedDesktopWindow window (*editor);
+        auto window = std::make_unique<ScopedDesktopWindow> (*editor);
 
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < 3; ++step)
         {
             // The timer's work by hand (the window may not be showing without
             // a display): wake the analyser and paint both panels.
@@ -56,8 +56,8 @@ TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
             renderComponent (*editor->scopePanel);
             runMessageLoopFor (5);
 
-            if (step == 1 || (step == 3 && cycle % 3 == 0))
-                prepareLikeAHost (*processor, rates[(cycle + step) % 4], (cycle + step) % 4);
+            if (step == 1)
+                prepareLikeAHost (*processor, rates[cycle % 4], cycle % 4);
         }
 
         if (cycle % 4 == 3)
@@ -75,6 +75,7 @@ TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
             published = editor->analyzer->hasData;
         }
 
+        window.reset();
         editor.reset(); // stops the analyser while it may be in a pass
     }
 

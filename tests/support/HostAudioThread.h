@@ -18,7 +18,7 @@ namespace vorla::test
 class HostAudioThread
 {
 public:
-    explicit HostAudioThread (VorlaZoralClipperProcessor& p, int blockSize = 256) : processor (p), blockSize (blockSize)
+    explicit HostAudioThread (VorlaZoralClipperProcessor& p, int samplesPerBlock = 256) : processor (p), blockSize (samplesPerBlock)
     {
         {
             const juce::ScopedLock lock (processor.getCallbackLock());
