@@ -42,8 +42,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     juce::MouseEvent::setDoubleClickTimeout (280);
     setOpaque (true);
 
-    // The analysis thread is not built yet: the strip's graphs get none.
-    eqTabStrip = std::make_unique<VorlaEqTabStrip> (audioProcessor, nullptr);
+    // Made before every view that reads its spectra; started once they exist.
+    analyzer = std::make_unique<AnalyzerWorker> (audioProcessor);
+    eqTabStrip = std::make_unique<VorlaEqTabStrip> (audioProcessor, analyzer.get());
 
     configureKnobs();
     configureHeader();
@@ -105,7 +106,14 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     deltaAttachment = attachSlider (audioProcessor, "delta", *deltaKnob);
     bindOneDecimalText (*deltaKnob, floatParameter (audioProcessor, "delta"));
 
-    for (auto* panel : { static_cast<juce::Component*> (eqTabStrip.get()), spectrumPanel.get(), scopePanel.get() })
+    // The large signal views; the analysis thread starts now and idles until
+    // the first tick that wants it.
+    spectrumPanel = std::make_unique<SpectrumPanel> (audioProcessor, analyzer.get());
+    scopePanel = std::make_unique<ScopePanel> (audioProcessor, *analyzer, audioProcessor.oscilloscopeWindowMsParam);
+    analyzer->startThread (juce::Thread::Priority::low);
+
+    for (juce::Component* panel : { eqTabStrip.get(), static_cast<juce::Component*> (spectrumPanel.get()),
+                                    static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             addAndMakeVisible (*panel);
 
@@ -150,7 +158,7 @@ VorlaZoralClipperEditor::~VorlaZoralClipperEditor()
     if (analyzer != nullptr)
     {
         setAnalyzerEnabled (false, false);
-        analyzer->stopThread (2000);
+        analyzer->stopAnalysis();
         analyzer.reset();
     }
 
@@ -359,7 +367,8 @@ void VorlaZoralClipperEditor::updateSignalViews()
     setAnalyzerEnabled (tick.analyzerEnabled, tick.analyzerEnabled);
 
     if (tick.repaintLargePanels)
-        for (auto* panel : { spectrumPanel.get(), scopePanel.get() })
+        for (juce::Component* panel : { static_cast<juce::Component*> (spectrumPanel.get()),
+                                        static_cast<juce::Component*> (scopePanel.get()) })
             if (panel != nullptr && panel->isVisible())
                 panel->repaint();
 
@@ -375,6 +384,8 @@ void VorlaZoralClipperEditor::setAnalyzerEnabled (bool enabled, bool wake)
     // and wakes it on a tick that enables it.
     if (analyzer == nullptr)
         return;
+
+    analyzer->analyzerEnabled.store (enabled);
 
     if (enabled && wake)
         analyzer->notify();
@@ -431,7 +442,8 @@ void VorlaZoralClipperEditor::applyShowScopes()
     if (auto* parameter = audioProcessor.showScopesParam)
         largeScopesShown = isOn (parameter);
 
-    for (auto* panel : { spectrumPanel.get(), scopePanel.get() })
+    for (juce::Component* panel : { static_cast<juce::Component*> (spectrumPanel.get()),
+                                    static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             panel->setVisible (largeScopesShown);
 

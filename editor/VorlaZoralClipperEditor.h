@@ -2,8 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include "editor/AnalyzerWorker.h"
 #include "editor/MainKnob.h"
 #include "editor/ModeButton.h"
+#include "editor/ScopePanel.h"
+#include "editor/SpectrumPanel.h"
 #include "editor/StereoIoMeterStrip.h"
 #include "editor/VorlaBrandChilli.h"
 #include "editor/VorlaLookAndFeel.h"
@@ -123,9 +126,9 @@ public:
     // The EQ tab strip, the large spectrum and scope panels and the analysis
     // thread; each may be absent, and every use skips a missing one.
     std::unique_ptr<VorlaEqTabStrip> eqTabStrip;
-    std::unique_ptr<juce::Component> spectrumPanel;
-    std::unique_ptr<juce::Component> scopePanel;
-    std::unique_ptr<juce::Thread> analyzer;
+    std::unique_ptr<SpectrumPanel> spectrumPanel;
+    std::unique_ptr<ScopePanel> scopePanel;
+    std::unique_ptr<AnalyzerWorker> analyzer;
 
     bool largeScopesShown = true;
     bool tooltipBarShown = false;

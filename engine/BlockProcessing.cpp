@@ -109,6 +109,7 @@ void VorlaZoralClipperProcessor::setAnalysisFftSizeForRate (double oversampledRa
     const int fftSize = vorla::analysisFftSizeFor (oversampledRate);
     analysisFifo.fftSize.store (fftSize, std::memory_order_relaxed);
     analysisFifo.readLength.store (fftSize + fftSize / 2, std::memory_order_relaxed);
+    analysisFifo.sampleRate.store (oversampledRate > 0.0 ? oversampledRate : 48000.0, std::memory_order_relaxed);
 
     const int ringSize = analysisFifo.ringSize.load (std::memory_order_relaxed);
 

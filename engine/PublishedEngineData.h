@@ -81,6 +81,10 @@ struct AnalysisFifo
     std::atomic<int> ringSize { 1 };
     std::atomic<int> mask { 0 };
     std::atomic<int> readLength { 0 };
+    // The oversampled rate the rings are written at, stored with the FFT
+    // size: the analyser thread reads it here instead of asking the
+    // processor, whose host rate a re-preparation may be writing.
+    std::atomic<double> sampleRate { 48000.0 };
 
     AnalysisFifo() : dryRing ((size_t) maxRingSize, 0.0f), processedRing ((size_t) maxRingSize, 0.0f) {}
 };
@@ -100,5 +104,6 @@ struct ScopeHistory
 
 static_assert (std::atomic<float>::is_always_lock_free, "published levels must be lock-free");
 static_assert (std::atomic<int>::is_always_lock_free, "published positions must be lock-free");
+static_assert (std::atomic<double>::is_always_lock_free, "the published rate must be lock-free");
 static_assert (std::atomic<bool>::is_always_lock_free, "the editor flag must be lock-free");
 static_assert (sizeof (std::atomic<bool>) == 1, "the editor flag is a single byte");

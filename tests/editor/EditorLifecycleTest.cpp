@@ -3,6 +3,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditorRenderer.h"
+#include "tests/support/HostAudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -14,54 +15,6 @@ using namespace vorla::test;
 
 namespace
 {
-// Runs blocks of a test tone through the processor until stopped.
-class AudioThread
-{
-public:
-    explicit AudioThread (VorlaZoralClipperProcessor& p) : processor (p)
-    {
-        processor.prepareToPlay (48000.0, 256);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-        processor.releaseResources();
-    }
-
-    int blocksProcessed() const { return blocks.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-
-        while (! stop.load())
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const auto v = (float) (0.8 * std::sin (phase));
-                phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, -v);
-            }
-
-            processor.processBlock (buffer, midi);
-            ++blocks;
-            std::this_thread::yield();
-        }
-    }
-
-    VorlaZoralClipperProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
-
 size_t heapInUse()
 {
     return (size_t) mallinfo2().uordblks;
@@ -84,7 +37,7 @@ TEST (EditorLifecycleTest, OpeningAndClosingFiftyTimesWhileAudioRuns)
     const int desktopWindowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     {
-        AudioThread audio (processor);
+        HostAudioThread audio (processor);
 
         // Warm up caches (fonts, glyphs, the window system) before measuring.
         for (int cycle = 0; cycle < 10; ++cycle)
