@@ -112,7 +112,7 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     scopePanel = std::make_unique<ScopePanel> (audioProcessor, *analyzer, audioProcessor.oscilloscopeWindowMsParam);
     analyzer->startThread (juce::Thread::Priority::low);
 
-    for (juce::Component* panel : { eqTabStrip.get(), static_cast<juce::Component*> (spectrumPanel.get()),
+    for (juce::Component* panel : { static_cast<juce::Component*> (eqTabStrip.get()), static_cast<juce::Component*> (spectrumPanel.get()),
                                     static_cast<juce::Component*> (scopePanel.get()) })
         if (panel != nullptr)
             addAndMakeVisible (*panel);
