@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer (leak checking included) and
-# UndefinedBehaviorSanitizer and runs them, then builds them with
+# UndefinedBehaviorSanitizer and runs them, then builds them with Clang and
 # ThreadSanitizer and runs them again (any finding of either pass fails), then
 # builds everything normally and runs every test through ctest: unit tests, and
 # the host tests that load the built VST3 and LV2 bundles and start the
@@ -51,8 +51,12 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # its own, same flags. It reports data races and lock-order inversions
     # (potential deadlocks, with both stacks) between the audio, message and
     # worker threads; the first report ends the run with a non-zero status.
+    # This build uses Clang, so that the library (its AVX2 kernels in
+    # particular) and the unit tests, golden checksums included, are also
+    # proven with the second compiler without a build of their own.
     cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DVORLA_TSAN=ON -DVORLA_BUILD_HOST_TESTS=OFF -DVORLA_BUILD_BENCHMARKS=OFF
     cmake --build "$tsan_build_dir" --parallel "$jobs" --target VorlaUnitTests
 

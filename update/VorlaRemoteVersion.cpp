@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 namespace vorla
 {
@@ -191,5 +192,16 @@ bool VorlaRemoteVersion::checkForUpdateAsync (std::function<void (bool)> onResul
                                              });
     };
 
-    return juce::Thread::launch (juce::Thread::Priority::normal, std::move (worker));
+    // A detached standard thread rather than juce::Thread::launch: JUCE's
+    // self-deleting launch thread can destroy its start lock while the
+    // launching thread is still releasing it.
+    try
+    {
+        std::thread (std::move (worker)).detach();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }

@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+namespace juce
+{
+// One round of the Linux event loop: calls back every file descriptor that is
+// ready (the X connection, the message queue) and returns false if none was.
+// Defined in juce_events; JUCE's own plug-in wrappers declare it the same way.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vorlahost
 {
 namespace
@@ -94,6 +102,17 @@ HostedPlugin loadPlugin (PluginFormatKind kind, juce::String& error, double samp
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    deliverPendingMessages();
+}
+
+void deliverPendingMessages()
+{
+    // Bounded, so that callbacks that keep posting one another cannot hang a test.
+    constexpr int maxRounds = 10000;
+
+    for (int round = 0; round < maxRounds; ++round)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            return;
 }
 
 void settle (juce::AudioProcessor& processor)

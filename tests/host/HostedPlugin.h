@@ -40,8 +40,18 @@ struct HostedPlugin
 HostedPlugin loadPlugin (PluginFormatKind kind, juce::String& error,
                          double sampleRate = testSampleRate, int blockSize = testBlockSize);
 
-// Runs the message loop for a while so that asynchronous host updates land.
+// Runs the message loop for a while so that asynchronous host updates land,
+// then delivers everything that is already queued (see deliverPendingMessages).
 void pumpMessages (int milliseconds);
+
+// Dispatches until no event source and no posted message is waiting. A host's
+// running loop never leaves its own posted callbacks behind while it goes on to
+// close a window or delete an editor; a loop that merely runs out of time can:
+// an X event handled in its last round may have queued a callback for a
+// component that the test deletes next (JUCE's X11 embedding, which its VST3
+// and LV2 hosting use for the plug-in's view, queues callbacks that hold a
+// plain pointer to itself).
+void deliverPendingMessages();
 
 // Lets host-side changes arrive in a prepared plug-in: one silent block and the
 // message loop, as a running host does between two looks at the plug-in.
