@@ -212,9 +212,9 @@ std::uint64_t runScenario (const Scenario& scenario, int oversamplingIndex)
 
         checksum.add (p.meterPeaks.outputLeft.load());
         checksum.add (p.meterPeaks.outputRight.load());
-        checksum.add (p.levelChangeState.maxDb);
-        checksum.add (p.levelChangeState.minDb);
-        checksum.add (p.levelChangeState.meanDb);
+        checksum.add (EngineAccess::levelChangeState (p).maxDb);
+        checksum.add (EngineAccess::levelChangeState (p).minDb);
+        checksum.add (EngineAccess::levelChangeState (p).meanDb);
     }
 
     return checksum.value;

@@ -117,7 +117,7 @@ TEST_P (EngineRobustness, ParametersPushedOutOfRangeOrToNaNNeverReachTheSignal)
         EXPECT_TRUE (std::isfinite (p->meterPeaks.outputLeft.load()));
         EXPECT_TRUE (std::isfinite (p->levelChangeOverlay.maxDb.load()));
 
-        for (auto& smoother : p->parameterSmoothers)
+        for (auto& smoother : EngineAccess::parameterSmoothers (*p))
             EXPECT_TRUE (std::isfinite (smoother.getCurrentValue()));
     }
 
@@ -188,8 +188,8 @@ TEST (EngineOddSetups, UnusualRatesAndBlockSizesProcessCleanly)
     // An absurd announced block size is capped rather than allocated.
     auto p = makeProcessor();
     p->prepareToPlay (48000.0, std::numeric_limits<int>::max());
-    EXPECT_EQ (p->preparedBlockSize, VorlaZoralClipperProcessor::maxPreparedBlockSize);
-    EXPECT_EQ (p->deltaBuffers[0].getNumSamples(), 8 * VorlaZoralClipperProcessor::maxPreparedBlockSize);
+    EXPECT_EQ (EngineAccess::preparedBlockSize (*p), EngineAccess::maxPreparedBlockSize);
+    EXPECT_EQ (EngineAccess::deltaBuffers (*p)[0].getNumSamples(), 8 * EngineAccess::maxPreparedBlockSize);
 }
 
 TEST (EngineCounters, CountersSeeWhatTheyCount)

@@ -3,6 +3,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/support/EditorRenderer.h"
 #include "tests/support/HeavySettings.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>

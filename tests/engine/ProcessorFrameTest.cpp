@@ -174,7 +174,7 @@ TEST_F (ProcessorFrameTest, OversamplingChangesReportTheOversamplerLatency)
         }
         else
         {
-            ASSERT_NE (processor.oversamplers[(size_t) choice - 1], nullptr);
+            ASSERT_NE (EngineAccess::oversamplers (processor)[(size_t) choice - 1], nullptr);
             EXPECT_GT (latency, 0);
         }
 
