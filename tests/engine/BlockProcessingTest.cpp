@@ -201,7 +201,7 @@ protected:
     std::unique_ptr<VorlaZoralClipperProcessor> processor = makeProcessor();
     VorlaZoralClipperProcessor& p = *processor;
 
-    void setOversampling (int index) { setPlain (p, "oversampling", (float) index); }
+    void setOversampling (int index) { setPlain (p, vorla::ids::oversampling, (float) index); }
 };
 
 TEST_F (BlockProcessing, SmoothersRampInFloorOfBlockLengthSteps)
@@ -211,7 +211,7 @@ TEST_F (BlockProcessing, SmoothersRampInFloorOfBlockLengthSteps)
     EXPECT_FALSE (smoother.isSmoothing());
     EXPECT_EQ (smoother.getCurrentValue(), 1.0f); // 0 dB
 
-    setPlain (p, "threshold", -6.0f);
+    setPlain (p, vorla::ids::threshold, -6.0f);
     juce::AudioBuffer<float> buffer (2, 27);
     buffer.clear();
     process (p, buffer);
@@ -224,7 +224,7 @@ TEST_F (BlockProcessing, SmoothersRampInFloorOfBlockLengthSteps)
 
     // At 48 samples the ramp takes all 48 ticks.
     p.prepareToPlay (48000.0, 48);
-    setPlain (p, "threshold", -12.0f);
+    setPlain (p, vorla::ids::threshold, -12.0f);
     juce::AudioBuffer<float> longer (2, 48);
     longer.clear();
     process (p, longer);
@@ -328,9 +328,9 @@ TEST_F (BlockProcessing, FactorChangeBetweenBlocksRestartsTheAnalysisWithoutAllo
 TEST_F (BlockProcessing, BypassPassesAudioBitForBitAndLetsTheOverlayFade)
 {
     p.prepareToPlay (48000.0, 128);
-    setPlain (p, "inputGainDb", 12.0f);
-    setPlain (p, "threshold", -20.0f);
-    setPlain (p, "foldMode", 2.0f);
+    setPlain (p, vorla::ids::inputGainDb, 12.0f);
+    setPlain (p, vorla::ids::threshold, -20.0f);
+    setPlain (p, vorla::ids::foldMode, 2.0f);
     setOversampling (2);
 
     juce::AudioBuffer<float> buffer (2, 128);
@@ -342,7 +342,7 @@ TEST_F (BlockProcessing, BypassPassesAudioBitForBitAndLetsTheOverlayFade)
     const float min = p.levelChangeOverlay.minDb.load();
     ASSERT_GT (meter, 0.0f);
 
-    setPlain (p, "pluginBypass", 1.0f);
+    setPlain (p, vorla::ids::pluginBypass, 1.0f);
     fillTestSignal (buffer, 0.5f, 128);
     juce::AudioBuffer<float> original (buffer);
     process (p, buffer);
@@ -380,7 +380,7 @@ TEST_F (BlockProcessing, DefaultsAtEveryFactorReproduceTheSignalAfterTheLatency)
     for (int index = 1; index <= 3; ++index)
     {
         auto fresh = makeProcessor();
-        setPlain (*fresh, "oversampling", (float) index);
+        setPlain (*fresh, vorla::ids::oversampling, (float) index);
         fresh->prepareToPlay (48000.0, 256);
         const int latency = fresh->getLatencySamples();
 
@@ -417,8 +417,8 @@ TEST_F (BlockProcessing, DefaultsAtEveryFactorReproduceTheSignalAfterTheLatency)
 TEST_F (BlockProcessing, EmptyBlockOnlyUpdatesTargetsAndEqSettings)
 {
     p.prepareToPlay (48000.0, 64);
-    setPlain (p, "inputGainDb", 6.0f);
-    setBand (p, "preBand", 2, vorla::bandTypeBell, 777.0f, 3.0f);
+    setPlain (p, vorla::ids::inputGainDb, 6.0f);
+    setBand (p, vorla::ids::preBand, 2, vorla::bandTypeBell, 777.0f, 3.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
     process (p, empty);
@@ -438,14 +438,14 @@ TEST_F (BlockProcessing, EmptyBlockOnlyUpdatesTargetsAndEqSettings)
 TEST_F (BlockProcessing, BlockLongerThanAnnouncedIsProcessedLikeAPreparedOne)
 {
     setOversampling (1);
-    setPlain (p, "threshold", -10.0f);
-    setPlain (p, "foldMode", 1.0f);
+    setPlain (p, vorla::ids::threshold, -10.0f);
+    setPlain (p, vorla::ids::foldMode, 1.0f);
     p.prepareToPlay (48000.0, 64);
 
     auto reference = makeProcessor();
-    setPlain (*reference, "oversampling", 1.0f);
-    setPlain (*reference, "threshold", -10.0f);
-    setPlain (*reference, "foldMode", 1.0f);
+    setPlain (*reference, vorla::ids::oversampling, 1.0f);
+    setPlain (*reference, vorla::ids::threshold, -10.0f);
+    setPlain (*reference, vorla::ids::foldMode, 1.0f);
     reference->prepareToPlay (48000.0, 256);
 
     juce::AudioBuffer<float> buffer (2, 200), expected (2, 200);
@@ -467,7 +467,7 @@ TEST_F (BlockProcessing, MonoBufferOnAStereoPreparationRepeatsTheLeftValues)
 {
     p.prepareToPlay (48000.0, 128);
     p.editorActive = true;
-    setPlain (p, "inputGainDb", -6.0f);
+    setPlain (p, vorla::ids::inputGainDb, -6.0f);
 
     juce::AudioBuffer<float> mono (1, 128);
     fillTestSignal (mono, 0.5f);
@@ -487,13 +487,13 @@ TEST_F (BlockProcessing, MonoBufferOnAStereoPreparationRepeatsTheLeftValues)
 
 TEST_F (BlockProcessing, ExtraChannelsAreSilencedAndTheFirstTwoProcessedAsStereo)
 {
-    setPlain (p, "threshold", -12.0f);
+    setPlain (p, vorla::ids::threshold, -12.0f);
     setOversampling (1);
     p.prepareToPlay (48000.0, 128);
 
     auto reference = makeProcessor();
-    setPlain (*reference, "threshold", -12.0f);
-    setPlain (*reference, "oversampling", 1.0f);
+    setPlain (*reference, vorla::ids::threshold, -12.0f);
+    setPlain (*reference, vorla::ids::oversampling, 1.0f);
     reference->prepareToPlay (48000.0, 128);
 
     juce::AudioBuffer<float> wide (4, 128), stereo (2, 128);
@@ -543,7 +543,7 @@ TEST_F (BlockProcessing, MonoLayoutProcessesOneChannelAtEveryFactor)
 TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
 {
     p.prepareToPlay (48000.0, 64);
-    setBand (p, "preBand", 0, vorla::bandTypeBell, 1000.0f, 0.0f, 1.0f);
+    setBand (p, vorla::ids::preBand, 0, vorla::bandTypeBell, 1000.0f, 0.0f, 1.0f);
     EngineAccess::syncEqBankFromParameters (p, EngineAccess::inputEqBank (p), 0);
 
     auto& bank = EngineAccess::inputEqBank (p);
@@ -585,26 +585,26 @@ TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
     EXPECT_EQ (band.q, 1.0f);
 
     // The slope of a Bell: dirty, but no structure change.
-    setPlain (p, "preBand0SlopeOrder", 3.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandSlopeOrder), 3.0f);
     resync();
     EXPECT_TRUE (bank.dirty);
     EXPECT_FALSE (bank.structureChanged[0]);
     EXPECT_EQ (band.slopeOrder, 4);
 
     // The slope of a Low-pass band and any type change are structural.
-    setPlain (p, "preBand0Type", (float) vorla::bandTypeLowPass);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType), (float) vorla::bandTypeLowPass);
     resync();
     EXPECT_TRUE (bank.structureChanged[0]);
-    setPlain (p, "preBand0SlopeOrder", 7.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandSlopeOrder), 7.0f);
     resync();
     EXPECT_TRUE (bank.structureChanged[0]);
     EXPECT_EQ (band.slopeOrder, 8);
 
     // Off follows "InUse" and "Bypass".
-    setPlain (p, "preBand0Bypass", 1.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandBypass), 1.0f);
     resync();
     EXPECT_TRUE (bank.bandOff[0]);
-    setPlain (p, "preBypass", 1.0f);
+    setPlain (p, vorla::ids::preBypass, 1.0f);
     resync();
     EXPECT_TRUE (bank.stripBypassed);
 }
@@ -612,8 +612,8 @@ TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
 TEST_F (BlockProcessing, ResetAndReleaseKeepTheSizesAndClearLevelsAndMemories)
 {
     setOversampling (2);
-    setPlain (p, "saturationX", 0.5f);
-    setPlain (p, "threshold", -6.0f);
+    setPlain (p, vorla::ids::saturationX, 0.5f);
+    setPlain (p, vorla::ids::threshold, -6.0f);
     p.prepareToPlay (48000.0, 128);
     p.editorActive = true;
 
@@ -653,9 +653,9 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
 {
     const auto configure = [] (VorlaZoralClipperProcessor& target)
     {
-        setPlain (target, "threshold", -12.0f);
-        setPlain (target, "delta", 6.0f);
-        setPlain (target, "foldMode", 1.0f);
+        setPlain (target, vorla::ids::threshold, -12.0f);
+        setPlain (target, vorla::ids::delta, 6.0f);
+        setPlain (target, vorla::ids::foldMode, 1.0f);
         target.prepareToPlay (48000.0, 128);
     };
 
@@ -664,8 +664,8 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
     configure (p);
 
     // A delta band in use but bypassed: no active band.
-    setBand (p, "clipBand", 0, vorla::bandTypeLowPass, 3000.0f, 0.0f);
-    setPlain (p, "clipBand0Bypass", 1.0f);
+    setBand (p, vorla::ids::clipBand, 0, vorla::bandTypeLowPass, 3000.0f, 0.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), 1.0f);
 
     juce::AudioBuffer<float> buffer (2, 128), expected (2, 128);
     fillTestSignal (buffer, 0.8f);
@@ -681,7 +681,7 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
             ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i));
 
     // The band active: the delta EQ runs and changes the sound.
-    setPlain (p, "clipBand0Bypass", 0.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), 0.0f);
     fillTestSignal (buffer, 0.8f, 128);
     expected.makeCopyOf (buffer);
     process (p, buffer);

@@ -49,7 +49,7 @@ protected:
     {
         auto p = makeProcessor();
         applyHeavySettings (*p);
-        setPlain (*p, "oversampling", (float) GetParam());
+        setPlain (*p, vorla::ids::oversampling, (float) GetParam());
         p->prepareToPlay (48000.0, blockSize);
         p->editorActive = true;
         return p;
@@ -144,8 +144,8 @@ TEST_P (EngineRobustness, SteadyStateTakesNoLockAndAllocatesNothing)
         position += blockSize;
 
         // A parameter move every block keeps the smoothers and glides busy.
-        setPlain (*p, "threshold", -12.0f - (float) b);
-        setPlain (*p, "preBand2GainDb", -4.0f + (float) b);
+        setPlain (*p, vorla::ids::threshold, -12.0f - (float) b);
+        setPlain (*p, makeBandParameterId (vorla::ids::preBand, 2, vorla::ids::bandGainDb), -4.0f + (float) b);
 
         ScopedLockCounter locks;
         ScopedAllocationCounter allocations;
@@ -172,7 +172,7 @@ TEST (EngineOddSetups, UnusualRatesAndBlockSizesProcessCleanly)
         {
             auto p = makeProcessor();
             applyHeavySettings (*p);
-            setPlain (*p, "oversampling", (float) index);
+            setPlain (*p, vorla::ids::oversampling, (float) index);
             p->prepareToPlay (rate, 33);
             p->editorActive = true;
 

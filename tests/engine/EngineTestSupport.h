@@ -110,7 +110,7 @@ inline float plainValueOf (VorlaZoralClipperProcessor& processor, const juce::St
 // "opampBypass" is on exactly in the mode "Bypass".
 inline bool opampPairInStep (VorlaZoralClipperProcessor& processor)
 {
-    return (plainValueOf (processor, "opampBypass") >= 0.5f) == (plainValueOf (processor, "opampMode") == 2.0f);
+    return (plainValueOf (processor, vorla::ids::opampBypass) >= 0.5f) == (plainValueOf (processor, vorla::ids::opampMode) == 2.0f);
 }
 
 // The op-amp mirror writes on the message thread: runs the loop until the two
