@@ -100,7 +100,7 @@ void BM_Engine (benchmark::State& state)
     if (heavy)
         vorla::test::applyHeavySettings (*processor);
 
-    vorla::test::setHeavyPlain (*processor, "oversampling", (float) k);
+    vorla::test::setHeavyPlain (*processor, vorla::ids::oversampling, (float) k);
     processor->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);

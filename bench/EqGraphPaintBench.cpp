@@ -45,7 +45,7 @@ struct GraphScene
             s.slopeIndex = bands[b].slope;
             s.bypass = false;
             s.inUse = true;
-            writeBandParameters (processor.parameterState, "preBand", b, s);
+            writeBandParameters (processor.parameterState, vorla::ids::preBand, b, s);
         }
 
         juce::AudioBuffer<float> buffer (2, 512);
@@ -64,7 +64,7 @@ struct GraphScene
         analyzer = std::make_unique<AnalyzerWorker> (processor);
         analyzer->runAnalysisPass();
 
-        panel = std::make_unique<EqGraphPanel> (processor.parameterState, processor, "preBand", &backdrop, analyzer.get());
+        panel = std::make_unique<EqGraphPanel> (processor.parameterState, processor, vorla::ids::preBand, &backdrop, analyzer.get());
         panel->setBounds (0, 0, image.getWidth(), image.getHeight());
         paintOnce();
     }
@@ -97,7 +97,7 @@ void BM_EqGraphRepaint_Steady (benchmark::State& state)
 void BM_EqGraphRepaint_Dragging (benchmark::State& state)
 {
     GraphScene scene;
-    auto* gain = scene.processor.parameterState.getParameter ("preBand2GainDb");
+    auto* gain = scene.processor.parameterState.getParameter (makeBandParameterId (vorla::ids::preBand, 2, vorla::ids::bandGainDb));
     int frame = 0;
 
     for (auto _ : state)
@@ -119,7 +119,7 @@ void BM_EqGraphRepaint_AllCurves (benchmark::State& state)
         // Every band changes a little each frame, so every curve is computed.
         for (int b = 0; b < 8; ++b)
         {
-            auto* q = scene.processor.parameterState.getParameter (makeBandParameterId ("preBand", b, "Q"));
+            auto* q = scene.processor.parameterState.getParameter (makeBandParameterId (vorla::ids::preBand, b, vorla::ids::bandQ));
             q->setValueNotifyingHost (q->convertTo0to1 ((frame % 2 == 0 ? 1.0f : 1.1f) + 0.01f * (float) b));
         }
 

@@ -32,9 +32,9 @@ void setPlain (VorlaZoralClipperProcessor& processor, const char* id, float valu
 std::unique_ptr<VorlaZoralClipperProcessor> fedProcessor (int oversamplingIndex)
 {
     auto processor = std::make_unique<VorlaZoralClipperProcessor>();
-    setPlain (*processor, "oversampling", (float) oversamplingIndex);
-    setPlain (*processor, "showScopes", 1.0f);
-    setPlain (*processor, "threshold", -6.0f);
+    setPlain (*processor, vorla::ids::oversampling, (float) oversamplingIndex);
+    setPlain (*processor, vorla::ids::showScopes, 1.0f);
+    setPlain (*processor, vorla::ids::threshold, -6.0f);
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     processor->editorActive.store (true);

@@ -39,14 +39,14 @@ ScopePanel::ScopePanel (VorlaZoralClipperProcessor& p, AnalyzerWorker&, juce::Ra
     autoLevelButton.setTooltip ("Auto Level automatically sets waveform level.");
     updateAutoLevelButton();
 
-    if (processor.parameterState.getParameter ("oscilloscopeAutoLevel") != nullptr)
+    if (processor.parameterState.getParameter (vorla::ids::oscilloscopeAutoLevel) != nullptr)
         autoLevelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            processor.parameterState, "oscilloscopeAutoLevel", autoLevelButton);
+            processor.parameterState, vorla::ids::oscilloscopeAutoLevel, autoLevelButton);
 
     if (manualLevelParameter != nullptr)
         manualScopeGain = clampGain (plainOf (*manualLevelParameter));
 
-    processor.parameterState.addParameterListener ("oscilloscopeManualInvPeak", this);
+    processor.parameterState.addParameterListener (vorla::ids::oscilloscopeManualInvPeak, this);
 
     autoLevelButton.onStateChange = [this] { updateAutoLevelButton(); };
     autoLevelButton.onClick = [this] { onAutoLevelToggled(); };
@@ -55,7 +55,7 @@ ScopePanel::ScopePanel (VorlaZoralClipperProcessor& p, AnalyzerWorker&, juce::Ra
 
 ScopePanel::~ScopePanel()
 {
-    processor.parameterState.removeParameterListener ("oscilloscopeManualInvPeak", this);
+    processor.parameterState.removeParameterListener (vorla::ids::oscilloscopeManualInvPeak, this);
 }
 
 //==============================================================================
@@ -146,7 +146,7 @@ void ScopePanel::takeManualLevelFromParameter()
 
 void ScopePanel::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID != "oscilloscopeManualInvPeak" || manualLevelParameter == nullptr)
+    if (parameterID != vorla::ids::oscilloscopeManualInvPeak || manualLevelParameter == nullptr)
         return;
 
     // A state restore may set the level on another thread: the panel's

@@ -59,8 +59,8 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     addAndMakeVisible (*deltaKnob);
     addAndMakeVisible (*thresholdKnob);
 
-    inputAttachment = attachSlider (audioProcessor, "inputGainDb", *inputKnob);
-    outputAttachment = attachSlider (audioProcessor, "outputGainDb", *outputKnob);
+    inputAttachment = attachSlider (audioProcessor, vorla::ids::inputGainDb, *inputKnob);
+    outputAttachment = attachSlider (audioProcessor, vorla::ids::outputGainDb, *outputKnob);
 
     oversamplingLabel.setColour (juce::Label::textColourId, vorla::colours::secondaryText);
     oversamplingLabel.setFont (juce::Font (12.0f));
@@ -74,9 +74,9 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     oversamplingBox.setColour (juce::ComboBox::textColourId, vorla::colours::primaryText);
     oversamplingBox.addItemList ({ "1x", "2x", "4x", "8x" }, 1);
 
-    if (audioProcessor.parameterState.getParameter ("oversampling") != nullptr)
+    if (audioProcessor.parameterState.getParameter (vorla::ids::oversampling) != nullptr)
         oversamplingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            audioProcessor.parameterState, "oversampling", oversamplingBox);
+            audioProcessor.parameterState, vorla::ids::oversampling, oversamplingBox);
 
     addAndMakeVisible (oversamplingBox);
 
@@ -97,14 +97,14 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
         knob.updateText();
     };
 
-    bindValueFromText (*inputKnob, floatParameter (audioProcessor, "inputGainDb"));
-    bindValueFromText (*outputKnob, floatParameter (audioProcessor, "outputGainDb"));
+    bindValueFromText (*inputKnob, floatParameter (audioProcessor, vorla::ids::inputGainDb));
+    bindValueFromText (*outputKnob, floatParameter (audioProcessor, vorla::ids::outputGainDb));
 
-    thresholdAttachment = attachSlider (audioProcessor, "threshold", *thresholdKnob);
-    bindOneDecimalText (*thresholdKnob, floatParameter (audioProcessor, "threshold"));
+    thresholdAttachment = attachSlider (audioProcessor, vorla::ids::threshold, *thresholdKnob);
+    bindOneDecimalText (*thresholdKnob, floatParameter (audioProcessor, vorla::ids::threshold));
 
-    deltaAttachment = attachSlider (audioProcessor, "delta", *deltaKnob);
-    bindOneDecimalText (*deltaKnob, floatParameter (audioProcessor, "delta"));
+    deltaAttachment = attachSlider (audioProcessor, vorla::ids::delta, *deltaKnob);
+    bindOneDecimalText (*deltaKnob, floatParameter (audioProcessor, vorla::ids::delta));
 
     // The large signal views; the analysis thread starts now and idles until
     // the first tick that wants it.
@@ -117,13 +117,13 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
         if (panel != nullptr)
             addAndMakeVisible (*panel);
 
-    configureModeButton (foldModeButton, "foldMode",
+    configureModeButton (foldModeButton, vorla::ids::foldMode,
                          "Folding character. Linear: sharp reflections. Phat 1: saturating with smooth reflections and "
                          "linear delta. Phat 2: saturating with smooth reflections and saturating clipper for delta. "
                          "Click for the next mode, right-click for the previous.",
                          3, 0, false, foldModeAttachment);
 
-    configureModeButton (scopeModeButton, "scopeDisplayMode",
+    configureModeButton (scopeModeButton, vorla::ids::scopeDisplayMode,
                          "Which scope shows behind the EQ: FFT, OSC (manual level), OSC-A (auto level) or Off. "
                          "Click for the next mode, right-click for previous.",
                          4, vorla::scopeModeOff, true, scopeModeAttachment);
@@ -136,8 +136,8 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
     inputMeter->setTooltip ("Input level (peak, per channel).");
     outputMeter->setTooltip ("Output level (peak, per channel).");
 
-    audioProcessor.parameterState.addParameterListener ("showScopes", this);
-    audioProcessor.parameterState.addParameterListener ("showTooltips", this);
+    audioProcessor.parameterState.addParameterListener (vorla::ids::showScopes, this);
+    audioProcessor.parameterState.addParameterListener (vorla::ids::showTooltips, this);
 
     applyShowTooltips();
     applyShowScopes();
@@ -150,8 +150,8 @@ VorlaZoralClipperEditor::VorlaZoralClipperEditor (VorlaZoralClipperProcessor& p)
 
 VorlaZoralClipperEditor::~VorlaZoralClipperEditor()
 {
-    audioProcessor.parameterState.removeParameterListener ("showScopes", this);
-    audioProcessor.parameterState.removeParameterListener ("showTooltips", this);
+    audioProcessor.parameterState.removeParameterListener (vorla::ids::showScopes, this);
+    audioProcessor.parameterState.removeParameterListener (vorla::ids::showTooltips, this);
     audioProcessor.editorActive.store (false);
     stopTimer();
 
@@ -169,10 +169,10 @@ VorlaZoralClipperEditor::~VorlaZoralClipperEditor()
 //==============================================================================
 void VorlaZoralClipperEditor::configureKnobs()
 {
-    inputKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, "inputGainDb", true);
-    outputKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, "outputGainDb", true);
-    thresholdKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, "threshold", false);
-    deltaKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, "delta", true);
+    inputKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, vorla::ids::inputGainDb, true);
+    outputKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, vorla::ids::outputGainDb, true);
+    thresholdKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, vorla::ids::threshold, false);
+    deltaKnob = std::make_unique<VorlaMainKnobSlider> (audioProcessor, vorla::ids::delta, true);
 
     configureMainKnob (*inputKnob);
     configureMainKnob (*outputKnob);
@@ -416,9 +416,9 @@ void VorlaZoralClipperEditor::parameterChanged (const juce::String& parameterID,
 {
     const auto apply = [] (VorlaZoralClipperEditor& editor, const juce::String& id)
     {
-        if (id == "showScopes")
+        if (id == vorla::ids::showScopes)
             editor.applyShowScopes();
-        else if (id == "showTooltips")
+        else if (id == vorla::ids::showTooltips)
             editor.applyShowTooltips();
     };
 

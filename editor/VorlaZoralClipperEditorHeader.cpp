@@ -47,8 +47,8 @@ void VorlaZoralClipperEditor::configureBrandChilli()
 juce::PopupMenu VorlaZoralClipperEditor::createChilliMenu() const
 {
     auto& parameters = audioProcessor.parameterState;
-    const auto* showTooltips = parameters.getParameter ("showTooltips");
-    const auto* showScopes = parameters.getParameter ("showScopes");
+    const auto* showTooltips = parameters.getParameter (vorla::ids::showTooltips);
+    const auto* showScopes = parameters.getParameter (vorla::ids::showScopes);
 
     juce::PopupMenu menu;
     menu.addItem (visitSiteItem, juce::String ("Visit ") + vorla::makerWebHost);
@@ -83,11 +83,11 @@ void VorlaZoralClipperEditor::onChilliMenuResult (juce::Component::SafePointer<V
     switch (result)
     {
         case tooltipsItem:
-            toggleInGesture (parameters.getParameter ("showTooltips"));
+            toggleInGesture (parameters.getParameter (vorla::ids::showTooltips));
             break;
 
         case largeScopesItem:
-            toggleInGesture (parameters.getParameter ("showScopes"));
+            toggleInGesture (parameters.getParameter (vorla::ids::showScopes));
             break;
 
         case visitSiteItem:

@@ -37,30 +37,30 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
 {
     const auto lookUp = [this] (const juce::String& id) { return parameterState.getParameter (id); };
 
-    inputGainDbParam = lookUp ("inputGainDb");
-    outputGainDbParam = lookUp ("outputGainDb");
-    thresholdParam = lookUp ("threshold");
-    deltaParam = lookUp ("delta");
-    oversamplingParam = lookUp ("oversampling");
-    oscilloscopeWindowMsParam = lookUp ("oscilloscopeWindowMs");
-    oscilloscopeAutoLevelParam = lookUp ("oscilloscopeAutoLevel");
-    oscilloscopeManualInvPeakParam = lookUp ("oscilloscopeManualInvPeak");
-    showScopesParam = lookUp ("showScopes");
-    scopeDisplayModeParam = lookUp ("scopeDisplayMode");
-    showTooltipsParam = lookUp ("showTooltips");
-    eqCurrentTabParam = lookUp ("eqCurrentTab");
-    pluginBypassParam = lookUp ("pluginBypass");
-    saturationXParam = lookUp ("saturationX");
-    saturationYParam = lookUp ("saturationY");
-    linearMuteParam = lookUp ("linearMute");
-    jfetMuteParam = lookUp ("jfetMute");
-    opampModeParam = lookUp ("opampMode");
-    opampBypassParam = lookUp ("opampBypass");
-    xfmrMuteParam = lookUp ("xfmrMute");
-    jfetFlipParam = lookUp ("jfetFlip");
-    xfmrFlipParam = lookUp ("xfmrFlip");
-    saturationBypassParam = lookUp ("saturationBypass");
-    foldModeParam = lookUp ("foldMode");
+    inputGainDbParam = lookUp (vorla::ids::inputGainDb);
+    outputGainDbParam = lookUp (vorla::ids::outputGainDb);
+    thresholdParam = lookUp (vorla::ids::threshold);
+    deltaParam = lookUp (vorla::ids::delta);
+    oversamplingParam = lookUp (vorla::ids::oversampling);
+    oscilloscopeWindowMsParam = lookUp (vorla::ids::oscilloscopeWindowMs);
+    oscilloscopeAutoLevelParam = lookUp (vorla::ids::oscilloscopeAutoLevel);
+    oscilloscopeManualInvPeakParam = lookUp (vorla::ids::oscilloscopeManualInvPeak);
+    showScopesParam = lookUp (vorla::ids::showScopes);
+    scopeDisplayModeParam = lookUp (vorla::ids::scopeDisplayMode);
+    showTooltipsParam = lookUp (vorla::ids::showTooltips);
+    eqCurrentTabParam = lookUp (vorla::ids::eqCurrentTab);
+    pluginBypassParam = lookUp (vorla::ids::pluginBypass);
+    saturationXParam = lookUp (vorla::ids::saturationX);
+    saturationYParam = lookUp (vorla::ids::saturationY);
+    linearMuteParam = lookUp (vorla::ids::linearMute);
+    jfetMuteParam = lookUp (vorla::ids::jfetMute);
+    opampModeParam = lookUp (vorla::ids::opampMode);
+    opampBypassParam = lookUp (vorla::ids::opampBypass);
+    xfmrMuteParam = lookUp (vorla::ids::xfmrMute);
+    jfetFlipParam = lookUp (vorla::ids::jfetFlip);
+    xfmrFlipParam = lookUp (vorla::ids::xfmrFlip);
+    saturationBypassParam = lookUp (vorla::ids::saturationBypass);
+    foldModeParam = lookUp (vorla::ids::foldMode);
 
     for (int strip = 0; strip < vorla::numEqStrips; ++strip)
     {
@@ -96,9 +96,9 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
         for (size_t i = 0; i < bandParamTable[strip].size(); ++i)
             views.bands[strip][i] = ParameterView (bandParamTable[strip][i]);
 
-    parameterState.addParameterListener ("oversampling", this);
-    parameterState.addParameterListener ("opampMode", this);
-    parameterState.addParameterListener ("opampBypass", this);
+    parameterState.addParameterListener (vorla::ids::oversampling, this);
+    parameterState.addParameterListener (vorla::ids::opampMode, this);
+    parameterState.addParameterListener (vorla::ids::opampBypass, this);
 
     settleOpampBypassFromMode();
 
@@ -107,15 +107,15 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
 
 VorlaZoralClipperProcessor::~VorlaZoralClipperProcessor()
 {
-    parameterState.removeParameterListener ("oversampling", this);
-    parameterState.removeParameterListener ("opampMode", this);
-    parameterState.removeParameterListener ("opampBypass", this);
+    parameterState.removeParameterListener (vorla::ids::oversampling, this);
+    parameterState.removeParameterListener (vorla::ids::opampMode, this);
+    parameterState.removeParameterListener (vorla::ids::opampBypass, this);
     opampMirror.stop();
 }
 
 void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID == "oversampling")
+    if (parameterID == vorla::ids::oversampling)
     {
         setLatencySamples (getOversamplingLatencySamples());
         clampEqFrequenciesToNyquist (getOversampledSampleRate());
@@ -129,9 +129,9 @@ void VorlaZoralClipperProcessor::parameterChanged (const juce::String& parameter
         || opampBypassParam == nullptr)
         return;
 
-    if (parameterID == "opampMode")
+    if (parameterID == vorla::ids::opampMode)
         opampMirror.changed (false);
-    else if (parameterID == "opampBypass")
+    else if (parameterID == vorla::ids::opampBypass)
         opampMirror.changed (true);
 }
 

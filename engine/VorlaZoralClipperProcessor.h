@@ -61,6 +61,49 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
 
+    // Cached parameter pointers (null when the tree lacks the id).
+    juce::RangedAudioParameter* inputGainDbParam = nullptr;
+    juce::RangedAudioParameter* outputGainDbParam = nullptr;
+    juce::RangedAudioParameter* thresholdParam = nullptr;
+    juce::RangedAudioParameter* deltaParam = nullptr;
+    juce::RangedAudioParameter* oversamplingParam = nullptr;
+    juce::RangedAudioParameter* oscilloscopeWindowMsParam = nullptr;
+    juce::RangedAudioParameter* oscilloscopeAutoLevelParam = nullptr;
+    juce::RangedAudioParameter* oscilloscopeManualInvPeakParam = nullptr;
+    juce::RangedAudioParameter* showScopesParam = nullptr;
+    juce::RangedAudioParameter* scopeDisplayModeParam = nullptr;
+    juce::RangedAudioParameter* showTooltipsParam = nullptr;
+    juce::RangedAudioParameter* eqCurrentTabParam = nullptr;
+    juce::RangedAudioParameter* pluginBypassParam = nullptr;
+    juce::RangedAudioParameter* saturationXParam = nullptr;
+    juce::RangedAudioParameter* saturationYParam = nullptr;
+    juce::RangedAudioParameter* linearMuteParam = nullptr;
+    juce::RangedAudioParameter* jfetMuteParam = nullptr;
+    juce::RangedAudioParameter* opampModeParam = nullptr;
+    juce::RangedAudioParameter* opampBypassParam = nullptr;
+    juce::RangedAudioParameter* xfmrMuteParam = nullptr;
+    juce::RangedAudioParameter* jfetFlipParam = nullptr;
+    juce::RangedAudioParameter* xfmrFlipParam = nullptr;
+    juce::RangedAudioParameter* saturationBypassParam = nullptr;
+    juce::RangedAudioParameter* foldModeParam = nullptr;
+
+    // Per strip row: the strip bypass, then for bands 0..7 the fields
+    // Type, FreqHz, GainDb, Q, SlopeOrder, Bypass, InUse.
+    static constexpr int bandParamTableRowLength = 1 + vorla::numBandsPerStrip * vorla::numBandFields;
+    std::array<std::array<juce::RangedAudioParameter*, bandParamTableRowLength>, vorla::numEqStrips> bandParamTable {};
+
+    static constexpr int bandParamIndex (int band, int field) { return 1 + band * vorla::numBandFields + field; }
+
+    // Data published for the editor side (lock-free, see PublishedEngineData.h).
+    AnalysisFifo analysisFifo;
+    LevelChangeOverlay levelChangeOverlay;
+    std::atomic<bool> editorActive { false };
+    MeterPeaks meterPeaks;
+    ScopeHistory scopeHistory;
+
+private:
+    friend struct VorlaZoralClipperProcessorTestAccess;
+
     // The "opampMode"/"opampBypass" mirror. A change of either, from any
     // thread, only notes which of the two moved last; the other one is written
     // afterwards on the message thread (opampMirror), outside every parameter
@@ -100,39 +143,6 @@ public:
 
     std::array<vorla::LinearSmoother, numSmoothers> parameterSmoothers;
 
-    // Cached parameter pointers (null when the tree lacks the id).
-    juce::RangedAudioParameter* inputGainDbParam = nullptr;
-    juce::RangedAudioParameter* outputGainDbParam = nullptr;
-    juce::RangedAudioParameter* thresholdParam = nullptr;
-    juce::RangedAudioParameter* deltaParam = nullptr;
-    juce::RangedAudioParameter* oversamplingParam = nullptr;
-    juce::RangedAudioParameter* oscilloscopeWindowMsParam = nullptr;
-    juce::RangedAudioParameter* oscilloscopeAutoLevelParam = nullptr;
-    juce::RangedAudioParameter* oscilloscopeManualInvPeakParam = nullptr;
-    juce::RangedAudioParameter* showScopesParam = nullptr;
-    juce::RangedAudioParameter* scopeDisplayModeParam = nullptr;
-    juce::RangedAudioParameter* showTooltipsParam = nullptr;
-    juce::RangedAudioParameter* eqCurrentTabParam = nullptr;
-    juce::RangedAudioParameter* pluginBypassParam = nullptr;
-    juce::RangedAudioParameter* saturationXParam = nullptr;
-    juce::RangedAudioParameter* saturationYParam = nullptr;
-    juce::RangedAudioParameter* linearMuteParam = nullptr;
-    juce::RangedAudioParameter* jfetMuteParam = nullptr;
-    juce::RangedAudioParameter* opampModeParam = nullptr;
-    juce::RangedAudioParameter* opampBypassParam = nullptr;
-    juce::RangedAudioParameter* xfmrMuteParam = nullptr;
-    juce::RangedAudioParameter* jfetFlipParam = nullptr;
-    juce::RangedAudioParameter* xfmrFlipParam = nullptr;
-    juce::RangedAudioParameter* saturationBypassParam = nullptr;
-    juce::RangedAudioParameter* foldModeParam = nullptr;
-
-    // Per strip row: the strip bypass, then for bands 0..7 the fields
-    // Type, FreqHz, GainDb, Q, SlopeOrder, Bypass, InUse.
-    static constexpr int bandParamTableRowLength = 1 + vorla::numBandsPerStrip * vorla::numBandFields;
-    std::array<std::array<juce::RangedAudioParameter*, bandParamTableRowLength>, vorla::numEqStrips> bandParamTable {};
-
-    static constexpr int bandParamIndex (int band, int field) { return 1 + band * vorla::numBandFields + field; }
-
     // The parameters the audio thread reads, as fast plain-value views of the
     // cached pointers above (same parameters, same layout).
     struct AudioThreadParameters
@@ -162,9 +172,9 @@ public:
     // Positive, negative and whole delta of the oversampled block.
     std::array<juce::AudioBuffer<float>, 3> deltaBuffers;
 
-    // Data published for the editor side (lock-free, see PublishedEngineData.h).
-    std::array<std::vector<float>, 2> analysisBlockBuffers; // dry and processed mono mix of the block
-    AnalysisFifo analysisFifo;
+    // Per block: dry and processed mono mix (fed to analysisFifo), the
+    // block peaks and the running level change behind levelChangeOverlay.
+    std::array<std::vector<float>, 2> analysisBlockBuffers;
     float blockInputPeak = 0.0f;
     float blockOutputPeak = 0.0f;
     struct LevelChangeState
@@ -172,10 +182,6 @@ public:
         float maxDb = 0.0f, minDb = 0.0f, meanDb = 0.0f;
     };
     LevelChangeState levelChangeState;
-    LevelChangeOverlay levelChangeOverlay;
-    std::atomic<bool> editorActive { false };
-    MeterPeaks meterPeaks;
-    ScopeHistory scopeHistory;
 
     vorla::SaturationStates saturationStates;
 
@@ -196,7 +202,6 @@ public:
                       const std::array<const float*, vorla::numControls>& controls,
                       bool saturationBypass, bool deltaEqInactive);
 
-private:
     void refreshTargetsFromParameters (bool snap);
     void setAnalysisFftSizeForRate (double oversampledRate);
     void zeroPublishedLevels();

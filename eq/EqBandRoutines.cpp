@@ -5,11 +5,6 @@
 
 namespace
 {
-constexpr std::array<float, vorla::numBandsPerStrip> defaultBandQs {
-    vorla::defaultBandQ, vorla::defaultBandQ, vorla::defaultBandQ, vorla::defaultBandQ,
-    vorla::defaultBandQ, vorla::defaultBandQ, vorla::defaultBandQ, vorla::defaultBandQ
-};
-
 constexpr int numTypeChoices = 7;
 constexpr int numSlopeChoices = 8;
 
@@ -50,12 +45,7 @@ void writeBool (juce::AudioProcessorValueTreeState& state, const juce::String& i
 
 float defaultBandQFor (int band) noexcept
 {
-    return defaultBandQs[(size_t) juce::jlimit (0, vorla::numBandsPerStrip - 1, band)];
-}
-
-juce::String makeBandParameterId (const juce::String& prefix, int band, const juce::String& suffix)
-{
-    return prefix + juce::String (band) + suffix;
+    return vorla::defaultBandQs[(size_t) juce::jlimit (0, vorla::numBandsPerStrip - 1, band)];
 }
 
 void writeBandParameters (juce::AudioProcessorValueTreeState& state, const juce::String& prefix, int band,
@@ -63,31 +53,31 @@ void writeBandParameters (juce::AudioProcessorValueTreeState& state, const juce:
 {
     const auto base = prefix + juce::String (band);
 
-    writeChoiceIndex (state, base + "Type", settings.type, numTypeChoices);
-    writeFloatLimited (state, base + "FreqHz", settings.freqHz);
-    writeFloatLimited (state, base + "GainDb", settings.gainDb);
-    writeFloatLimited (state, base + "Q", settings.q);
-    writeChoiceIndex (state, base + "SlopeOrder", settings.slopeIndex, numSlopeChoices);
-    writeBool (state, base + "Bypass", settings.bypass);
-    writeBool (state, base + "InUse", settings.inUse);
+    writeChoiceIndex (state, base + vorla::ids::bandType, settings.type, numTypeChoices);
+    writeFloatLimited (state, base + vorla::ids::bandFreqHz, settings.freqHz);
+    writeFloatLimited (state, base + vorla::ids::bandGainDb, settings.gainDb);
+    writeFloatLimited (state, base + vorla::ids::bandQ, settings.q);
+    writeChoiceIndex (state, base + vorla::ids::bandSlopeOrder, settings.slopeIndex, numSlopeChoices);
+    writeBool (state, base + vorla::ids::bandBypass, settings.bypass);
+    writeBool (state, base + vorla::ids::bandInUse, settings.inUse);
 }
 
 void resetBandShape (juce::AudioProcessorValueTreeState& state, const juce::String& prefix, int band)
 {
     const auto base = prefix + juce::String (band);
 
-    if (auto* gain = findParameter<juce::AudioParameterFloat> (state, base + "GainDb"))
+    if (auto* gain = findParameter<juce::AudioParameterFloat> (state, base + vorla::ids::bandGainDb))
         writeInGesture (*gain, gain->getNormalisableRange().convertTo0to1 (0.0f));
 
-    if (auto* q = findParameter<juce::AudioParameterFloat> (state, base + "Q"))
+    if (auto* q = findParameter<juce::AudioParameterFloat> (state, base + vorla::ids::bandQ))
         writeInGesture (*q, q->getNormalisableRange().convertTo0to1 (defaultBandQFor (band)));
 
-    if (auto* type = findParameter<juce::AudioParameterChoice> (state, base + "Type"))
+    if (auto* type = findParameter<juce::AudioParameterChoice> (state, base + vorla::ids::bandType))
     {
         const auto typeIndex = type->getIndex();
 
         if (typeIndex == vorla::bandTypeLowPass || typeIndex == vorla::bandTypeHighPass)
-            if (auto* slope = findParameter<juce::AudioParameterChoice> (state, base + "SlopeOrder"))
+            if (auto* slope = findParameter<juce::AudioParameterChoice> (state, base + vorla::ids::bandSlopeOrder))
                 writeInGesture (*slope, 0.0f);
     }
 }
@@ -109,7 +99,7 @@ void setParameterPlainValue (juce::RangedAudioParameter* parameter, float plainV
 
 bool isFirstOrderSlope (juce::AudioProcessorValueTreeState& state, const juce::String& prefix, int band)
 {
-    if (auto* slope = findParameter<juce::AudioParameterChoice> (state, makeBandParameterId (prefix, band, "SlopeOrder")))
+    if (auto* slope = findParameter<juce::AudioParameterChoice> (state, makeBandParameterId (prefix, band, vorla::ids::bandSlopeOrder)))
         return slope->getIndex() < 1;
 
     return true;

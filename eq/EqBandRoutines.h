@@ -22,10 +22,6 @@ struct EqBandSettings
     bool inUse = true;
 };
 
-// prefix + band index in decimal + suffix ("preBand", 3, "FreqHz" -> "preBand3FreqHz").
-// The same ids as the engine's const char* overload declared in engine/ParameterLayout.h.
-juce::String makeBandParameterId (const juce::String& prefix, int band, const juce::String& suffix);
-
 // Writes all seven parameters of one band, each in a change gesture of its own,
 // in the order Type, FreqHz, GainDb, Q, SlopeOrder, Bypass, InUse. Indices and
 // values are limited to the parameters' ranges. A NaN value leaves its

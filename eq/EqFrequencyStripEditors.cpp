@@ -95,7 +95,7 @@ juce::RangedAudioParameter* frequencyForWheel (juce::TextEditor& field, const ju
     }
 
     dismissEqTextEditFocus (*panel);
-    return panel->getSelectedBandParameter ("FreqHz");
+    return panel->getSelectedBandParameter (vorla::ids::bandFreqHz);
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void VorlaEqFreqStripEditor::mouseDown (const juce::MouseEvent& e)
 
     if (std::isfinite (typed))
         scrubStartHz = typed;
-    else if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
+    else if (auto* freq = panel->getSelectedBandParameter (vorla::ids::bandFreqHz))
         scrubStartHz = plainValueOf (*freq);
     else
         scrubStartHz = 1000.0f;
@@ -140,7 +140,7 @@ void VorlaEqFreqStripEditor::mouseDrag (const juce::MouseEvent& e)
     if (! scrubStartsOrGoesOn (e, scrubbing, gestureOpen, *panel))
         return;
 
-    if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
+    if (auto* freq = panel->getSelectedBandParameter (vorla::ids::bandFreqHz))
     {
         const auto perPixel = e.mods.isShiftDown() ? 0.55f : 2.2f;
         writeScrubValue (*freq, limitedToRange (*freq, scrubStartHz + perPixel * (e.mouseDownPosition.y - e.position.y)),
@@ -165,7 +165,7 @@ void VorlaEqFreqStripEditor::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (panel != nullptr)
     {
-        if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
+        if (auto* freq = panel->getSelectedBandParameter (vorla::ids::bandFreqHz))
         {
             writePlainInGesture (*freq, limitedToRange (*freq, 1000.0f));
             panel->refreshFreqText();
@@ -236,7 +236,7 @@ void VorlaEqFreqNoteEditor::mouseDown (const juce::MouseEvent& e)
     if (! startsFrequencyFieldPress (*this, e, pressed, scrubbing, panel))
         return;
 
-    if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
+    if (auto* freq = panel->getSelectedBandParameter (vorla::ids::bandFreqHz))
     {
         auto hz = 0.0f;
 
@@ -264,7 +264,7 @@ void VorlaEqFreqNoteEditor::mouseDrag (const juce::MouseEvent& e)
     if (! scrubStartsOrGoesOn (e, scrubbing, gestureOpen, *panel))
         return;
 
-    if (auto* freq = panel->getSelectedBandParameter ("FreqHz"))
+    if (auto* freq = panel->getSelectedBandParameter (vorla::ids::bandFreqHz))
     {
         const auto perPixel = e.mods.isShiftDown() ? 0.1125f : 0.45f;
         writeScrubValue (*freq, noteToLimitedHz (*freq, scrubStartNote + perPixel * (e.mouseDownPosition.y - e.position.y)),

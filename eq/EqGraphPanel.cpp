@@ -3,6 +3,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
 #include "eq/EqFieldValues.h"
+#include "eq/EqGraphPanelSupport.h"
 #include "eq/ValueEntry.h"
 
 using vorla::eqfield::plainValueOf;
@@ -122,9 +123,9 @@ EqGraphPanel::EqGraphPanel (juce::AudioProcessorValueTreeState& state, VorlaZora
     refreshSelectedBandWidgets();
 
     for (int b = 0; b < numBands; ++b)
-        apvts.addParameterListener (makeBandParameterId (prefix, b, "SlopeOrder"), this);
+        apvts.addParameterListener (makeBandParameterId (prefix, b, vorla::ids::bandSlopeOrder), this);
 
-    apvts.addParameterListener ("oversampling", this);
+    apvts.addParameterListener (vorla::ids::oversampling, this);
     processor.addListener (this);
 }
 
@@ -132,10 +133,10 @@ EqGraphPanel::~EqGraphPanel()
 {
     processor.removeListener (this);
     cancelPendingUpdate();
-    apvts.removeParameterListener ("oversampling", this);
+    apvts.removeParameterListener (vorla::ids::oversampling, this);
 
     for (int b = 0; b < numBands; ++b)
-        apvts.removeParameterListener (makeBandParameterId (prefix, b, "SlopeOrder"), this);
+        apvts.removeParameterListener (makeBandParameterId (prefix, b, vorla::ids::bandSlopeOrder), this);
 
     slopeAttachment.reset();
     typeAttachment.reset();
@@ -159,7 +160,7 @@ juce::RangedAudioParameter* EqGraphPanel::getSelectedBandParameter (const juce::
 
 int EqGraphPanel::getBandType (int band) const
 {
-    if (auto* type = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (band, "Type")))
+    if (auto* type = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (band, vorla::ids::bandType)))
         return juce::jlimit (0, numTypes - 1, choiceIndexOf (*type));
 
     return vorla::bandTypeBell;
@@ -167,14 +168,13 @@ int EqGraphPanel::getBandType (int band) const
 
 bool EqGraphPanel::isBandInUse (int band) const
 {
-    auto* inUse = getBandParameter (band, "InUse");
+    auto* inUse = getBandParameter (band, vorla::ids::bandInUse);
     return inUse != nullptr && plainValueOf (*inUse) >= 0.5f;
 }
 
 bool EqGraphPanel::isStripBypassed() const
 {
-    const char* id = prefix == "clipBand" ? "clipBypass" : (prefix == "outBand" ? "outBypass" : "preBypass");
-    auto* bypass = apvts.getParameter (id);
+    auto* bypass = apvts.getParameter (vorla::eqgraph::stripBypassParameterId (prefix));
     return bypass != nullptr && plainValueOf (*bypass) >= 0.5f;
 }
 
@@ -190,16 +190,16 @@ void EqGraphPanel::readBandSnapshots (std::array<EqBandSnapshot, 8>& out) const
     {
         auto& snapshot = out[(size_t) b];
         snapshot.type = getBandType (b);
-        snapshot.freqHz = plainOr (b, "FreqHz", 440.0f);
-        snapshot.gainDb = plainOr (b, "GainDb", 0.0f);
-        snapshot.q = plainOr (b, "Q", vorla::defaultBandQ);
+        snapshot.freqHz = plainOr (b, vorla::ids::bandFreqHz, 440.0f);
+        snapshot.gainDb = plainOr (b, vorla::ids::bandGainDb, 0.0f);
+        snapshot.q = plainOr (b, vorla::ids::bandQ, vorla::defaultBandQ);
 
-        auto* slope = getBandParameter (b, "SlopeOrder");
+        auto* slope = getBandParameter (b, vorla::ids::bandSlopeOrder);
         const auto slopeIndex = slope != nullptr ? choiceIndexOf (*slope) : -1;
         snapshot.slopeOrder = slopeIndex < 0 ? 1 : juce::jlimit (1, numSlopes, slopeIndex + 1);
 
-        snapshot.inUse = plainOr (b, "InUse", 0.0f) >= 0.5f;
-        snapshot.bypass = plainOr (b, "Bypass", 0.0f) >= 0.5f;
+        snapshot.inUse = plainOr (b, vorla::ids::bandInUse, 0.0f) >= 0.5f;
+        snapshot.bypass = plainOr (b, vorla::ids::bandBypass, 0.0f) >= 0.5f;
     }
 }
 
@@ -212,7 +212,7 @@ bool EqGraphPanel::isQHidden() const
 void EqGraphPanel::refreshSelectedBandWidgets()
 {
     for (int b = 0; b < numBands; ++b)
-        if (auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (b, "SlopeOrder")))
+        if (auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (b, vorla::ids::bandSlopeOrder)))
             slopeIndexCache[(size_t) b] = choiceIndexOf (*slope);
 
     updateBandWidgetVisibility();
@@ -231,9 +231,11 @@ void EqGraphPanel::refreshSelectedBandWidgets()
 
         const auto band = selectedBand;
         const auto base = makeBandParameterId (prefix, band, {});
-        auto newTypeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, base + "Type", typeCombo);
+        auto newTypeAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, base + vorla::ids::bandType, typeCombo);
         typeAttachment = std::move (newTypeAttachment);
-        slopeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, base + "SlopeOrder", slopeCombo);
+        slopeAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, base + vorla::ids::bandSlopeOrder, slopeCombo);
         attachedBand = band;
     }
 
@@ -266,7 +268,7 @@ void EqGraphPanel::updateBandWidgetVisibility()
 
 void EqGraphPanel::refreshFreqText()
 {
-    auto* freq = getSelectedBandParameter ("FreqHz");
+    auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto hz = freq != nullptr ? plainValueOf (*freq) : 440.0f;
 
     if (! hasKeyboardFocusWithin (freqEditor))
@@ -277,20 +279,20 @@ void EqGraphPanel::refreshGainAndQText()
 {
     if (! hasKeyboardFocusWithin (gainEditor))
     {
-        auto* gain = getSelectedBandParameter ("GainDb");
+        auto* gain = getSelectedBandParameter (vorla::ids::bandGainDb);
         gainEditor.setText (juce::String (gain != nullptr ? plainValueOf (*gain) : 0.0f, 2), juce::dontSendNotification);
     }
 
     if (! hasKeyboardFocusWithin (qEditor) && ! isQHidden())
     {
-        auto* q = getSelectedBandParameter ("Q");
+        auto* q = getSelectedBandParameter (vorla::ids::bandQ);
         qEditor.setText (juce::String (q != nullptr ? plainValueOf (*q) : 1.0f, 3), juce::dontSendNotification);
     }
 }
 
 void EqGraphPanel::refreshNoteText()
 {
-    auto* freq = getSelectedBandParameter ("FreqHz");
+    auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto hz = freq != nullptr ? plainValueOf (*freq) : 440.0f;
     const auto cents = centsOffsetText (hz);
 
@@ -305,7 +307,7 @@ void EqGraphPanel::refreshNoteText()
 
 void EqGraphPanel::forceNoteText()
 {
-    auto* freq = getSelectedBandParameter ("FreqHz");
+    auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto hz = freq != nullptr ? plainValueOf (*freq) : 440.0f;
     const auto cents = centsOffsetText (hz);
     const auto name = frequencyToNoteName (hz);
@@ -405,7 +407,7 @@ void EqGraphPanel::onTypeComboWheel (const juce::MouseEvent&, const juce::MouseW
     if (wheel.deltaX == 0.0f && wheel.deltaY == 0.0f)
         return;
 
-    auto* type = dynamic_cast<juce::AudioParameterChoice*> (getSelectedBandParameter ("Type"));
+    auto* type = dynamic_cast<juce::AudioParameterChoice*> (getSelectedBandParameter (vorla::ids::bandType));
 
     if (type == nullptr || typeCombo.getNumItems() < 2)
         return;
@@ -433,7 +435,7 @@ void EqGraphPanel::onSlopeComboWheel (const juce::MouseEvent&, const juce::Mouse
     if (! isPassType (getBandType (selectedBand)) || ! slopeCombo.isVisible())
         return;
 
-    auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getSelectedBandParameter ("SlopeOrder"));
+    auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getSelectedBandParameter (vorla::ids::bandSlopeOrder));
 
     if (slope == nullptr)
         return;

@@ -142,10 +142,10 @@ void EqGraphPanel::mouseDown (const juce::MouseEvent& e)
 
     draggedBand = band;
     dragStartPosition = e.position;
-    dragStartQ = floatValueOr (getBandParameter (band, "Q"), 1.0f);
-    dragStartGainDb = floatValueOr (getBandParameter (band, "GainDb"), 0.0f);
+    dragStartQ = floatValueOr (getBandParameter (band, vorla::ids::bandQ), 1.0f);
+    dragStartGainDb = floatValueOr (getBandParameter (band, vorla::ids::bandGainDb), 0.0f);
 
-    beginGesture (getBandParameter (band, "FreqHz"));
+    beginGesture (getBandParameter (band, vorla::ids::bandFreqHz));
 
     if (vorla::isCutBandType (getBandType (band)))
     {
@@ -155,11 +155,11 @@ void EqGraphPanel::mouseDown (const juce::MouseEvent& e)
             return;
         }
 
-        beginGesture (getBandParameter (band, "Q"));
+        beginGesture (getBandParameter (band, vorla::ids::bandQ));
     }
     else
     {
-        beginGesture (getBandParameter (band, "GainDb"));
+        beginGesture (getBandParameter (band, vorla::ids::bandGainDb));
     }
 
     repaint();
@@ -213,17 +213,17 @@ void EqGraphPanel::mouseDrag (const juce::MouseEvent& e)
     }
 
     const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
-    setParameterPlainValue (getBandParameter (band, "FreqHz"), geometry.frequencyAtX (target->x));
+    setParameterPlainValue (getBandParameter (band, vorla::ids::bandFreqHz), geometry.frequencyAtX (target->x));
 
     if (vorla::isCutBandType (getBandType (band)))
     {
         if (! isFirstOrderSlope (apvts, prefix, band))
-            setParameterPlainValue (getBandParameter (band, "Q"),
+            setParameterPlainValue (getBandParameter (band, vorla::ids::bandQ),
                                     vorla::qAfterNodeDrag (dragStartQ, dragStartPosition.y, target->y));
     }
     else
     {
-        setParameterPlainValue (getBandParameter (band, "GainDb"),
+        setParameterPlainValue (getBandParameter (band, vorla::ids::bandGainDb),
                                 vorla::gainAfterNodeDrag (dragStartGainDb, dragStartPosition.y, target->y, dbRange,
                                                           plotArea.getHeight()));
     }
@@ -288,12 +288,12 @@ void EqGraphPanel::mouseUp (const juce::MouseEvent& e)
     if (draggedBand >= 0)
     {
         const auto band = draggedBand;
-        endGesture (getBandParameter (band, "FreqHz"));
+        endGesture (getBandParameter (band, vorla::ids::bandFreqHz));
 
         if (! vorla::isCutBandType (getBandType (band)))
-            endGesture (getBandParameter (band, "GainDb"));
+            endGesture (getBandParameter (band, vorla::ids::bandGainDb));
         else if (! isFirstOrderSlope (apvts, prefix, band))
-            endGesture (getBandParameter (band, "Q"));
+            endGesture (getBandParameter (band, vorla::ids::bandQ));
     }
 
     draggedBand = -1;
@@ -333,19 +333,19 @@ void EqGraphPanel::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const auto type = vorla::bandTypeForAddPosition (plotArea, e.position);
-    writeChoiceInGesture (getBandParameter (band, "Type"), type);
+    writeChoiceInGesture (getBandParameter (band, vorla::ids::bandType), type);
 
-    auto* frequency = getBandParameter (band, "FreqHz");
+    auto* frequency = getBandParameter (band, vorla::ids::bandFreqHz);
 
     if (frequency == nullptr)
         return;
 
     writeInGesture (frequency, geometry.frequencyAtX (e.position.x));
-    writeInGesture (getBandParameter (band, "Bypass"), 0.0f);
-    writeInGesture (getBandParameter (band, "GainDb"), 0.0f);
-    writeInGesture (getBandParameter (band, "Q"), vorla::defaultBandQ);
-    writeChoiceInGesture (getBandParameter (band, "SlopeOrder"), 0);
-    writeInGesture (getBandParameter (band, "InUse"), 1.0f);
+    writeInGesture (getBandParameter (band, vorla::ids::bandBypass), 0.0f);
+    writeInGesture (getBandParameter (band, vorla::ids::bandGainDb), 0.0f);
+    writeInGesture (getBandParameter (band, vorla::ids::bandQ), vorla::defaultBandQ);
+    writeChoiceInGesture (getBandParameter (band, vorla::ids::bandSlopeOrder), 0);
+    writeInGesture (getBandParameter (band, vorla::ids::bandInUse), 1.0f);
 
     setSelectedBand (band);
     refreshSelectedBandWidgets();
@@ -379,13 +379,13 @@ void EqGraphPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     {
         if (vorla::isCutBandType (getBandType (band)))
         {
-            if (auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (band, "SlopeOrder")))
+            if (auto* slope = dynamic_cast<juce::AudioParameterChoice*> (getBandParameter (band, vorla::ids::bandSlopeOrder)))
             {
                 const auto step = smoothedWheelStep (e, wheel.isSmooth, 6.0f, 6.0f, 26.0f, 0.3f);
                 writeChoiceInGesture (slope, vorla::slopeIndexAfterWheel (slope->getIndex(), step, up));
             }
         }
-        else if (auto* q = dynamic_cast<juce::AudioParameterFloat*> (getBandParameter (band, "Q")))
+        else if (auto* q = dynamic_cast<juce::AudioParameterFloat*> (getBandParameter (band, vorla::ids::bandQ)))
         {
             const auto& range = q->getNormalisableRange();
             const auto step = logRangeWheelStep (e, wheel.isSmooth, q->get(), range.start, range.end);
@@ -439,7 +439,7 @@ void EqGraphPanel::launchEqPlotContextMenu (const juce::MouseEvent& e)
     const auto node = findNodeAt (e.position, vorla::nodeHitReachSquared);
     const auto geometry = makePlotGeometry (plotArea, processor, dbRange);
     const auto rangeBand = node >= 0 ? node : juce::jlimit (0, numBands - 1, selectedBand);
-    const auto clicked = limitedToFrequencyRange (getBandParameter (rangeBand, "FreqHz"),
+    const auto clicked = limitedToFrequencyRange (getBandParameter (rangeBand, vorla::ids::bandFreqHz),
                                                   geometry.frequencyAtX (e.position.x));
 
     juce::PopupMenu menu;
@@ -454,13 +454,13 @@ void EqGraphPanel::launchEqPlotContextMenu (const juce::MouseEvent& e)
     }
     else
     {
-        const auto bypassed = floatValueOr (getBandParameter (node, "Bypass"), 0.0f) >= 0.5f;
+        const auto bypassed = floatValueOr (getBandParameter (node, vorla::ids::bandBypass), 0.0f) >= 0.5f;
         menu.addItem (menuBypass, bypassed ? "Enable" : "Bypass");
         menu.addItem (menuReset, "Reset");
         menu.addSeparator();
         menu.addItem (menuDelete, "Delete");
 
-        auto* typeParameter = getBandParameter (node, "Type");
+        auto* typeParameter = getBandParameter (node, vorla::ids::bandType);
         const auto current = typeParameter != nullptr ? juce::jlimit (0, 6, choiceIndexOf (*typeParameter)) : -1;
         juce::PopupMenu types;
 
@@ -486,7 +486,7 @@ void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float cli
 
     if (onNode && resultId == menuBypass)
     {
-        auto* bypass = getBandParameter (nodeBand, "Bypass");
+        auto* bypass = getBandParameter (nodeBand, vorla::ids::bandBypass);
         writeInGesture (bypass, floatValueOr (bypass, 0.0f) >= 0.5f ? 0.0f : 1.0f);
     }
     else if (onNode && resultId == menuReset)
@@ -512,13 +512,13 @@ void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float cli
     {
         EqBandSettings settings;
         settings.type = resultId - menuTypeBase;
-        settings.freqHz = floatValueOr (getBandParameter (nodeBand, "FreqHz"), vorla::defaultBandFrequenciesHz[nodeBand]);
-        settings.gainDb = floatValueOr (getBandParameter (nodeBand, "GainDb"), 0.0f);
-        settings.q = floatValueOr (getBandParameter (nodeBand, "Q"), vorla::defaultBandQ);
-        auto* slope = getBandParameter (nodeBand, "SlopeOrder");
+        settings.freqHz = floatValueOr (getBandParameter (nodeBand, vorla::ids::bandFreqHz), vorla::defaultBandFrequenciesHz[nodeBand]);
+        settings.gainDb = floatValueOr (getBandParameter (nodeBand, vorla::ids::bandGainDb), 0.0f);
+        settings.q = floatValueOr (getBandParameter (nodeBand, vorla::ids::bandQ), vorla::defaultBandQ);
+        auto* slope = getBandParameter (nodeBand, vorla::ids::bandSlopeOrder);
         settings.slopeIndex = slope != nullptr ? choiceIndexOf (*slope) : 0;
-        settings.bypass = floatValueOr (getBandParameter (nodeBand, "Bypass"), 0.0f) >= 0.5f;
-        settings.inUse = floatValueOr (getBandParameter (nodeBand, "InUse"), 0.0f) >= 0.5f;
+        settings.bypass = floatValueOr (getBandParameter (nodeBand, vorla::ids::bandBypass), 0.0f) >= 0.5f;
+        settings.inUse = floatValueOr (getBandParameter (nodeBand, vorla::ids::bandInUse), 0.0f) >= 0.5f;
         writeBandParameters (apvts, prefix, nodeBand, settings);
     }
     else if (resultId >= menuAddBase && resultId < menuAddBase + 7)
@@ -597,7 +597,7 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
 {
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
 
-    if (parameterID == "oversampling")
+    if (parameterID == vorla::ids::oversampling)
     {
         if (onMessageThread)
             repaint();
@@ -607,7 +607,7 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
         return;
     }
 
-    if (! parameterID.startsWith (prefix) || ! parameterID.endsWith ("SlopeOrder"))
+    if (! parameterID.startsWith (prefix) || ! parameterID.endsWith (vorla::ids::bandSlopeOrder))
         return;
 
     const auto digits = parameterID.substring (prefix.length(), parameterID.length() - 10);
@@ -660,12 +660,12 @@ void EqGraphPanel::parameterChanged (const juce::String& parameterID, float)
 
 void EqGraphPanel::compensateQForSlope (int band, int oldIndex, int newIndex)
 {
-    auto* q = getBandParameter (band, "Q");
+    auto* q = getBandParameter (band, vorla::ids::bandQ);
 
     if (q == nullptr)
         return;
 
-    const auto frequency = floatValueOr (getBandParameter (band, "FreqHz"), 1000.0f);
+    const auto frequency = floatValueOr (getBandParameter (band, vorla::ids::bandFreqHz), 1000.0f);
     const auto corrected = vorla::compensatedQForSlopeChange (getBandType (band), oldIndex, newIndex,
                                                               processor.getOversampledSampleRate(), frequency,
                                                               plainValueOf (*q));
@@ -680,7 +680,7 @@ bool EqGraphPanel::isStripSlopeParameter (juce::AudioProcessor* source, int para
         return false;
 
     const auto id = parameterIdAt (processor, parameterIndex);
-    return id.startsWith (prefix) && id.endsWith ("SlopeOrder");
+    return id.startsWith (prefix) && id.endsWith (vorla::ids::bandSlopeOrder);
 }
 
 void EqGraphPanel::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* source, int parameterIndex)

@@ -73,12 +73,12 @@ void writeChoiceInGesture (juce::RangedAudioParameter* parameter, int index)
 
 juce::String stripBypassParameterId (const juce::String& prefix)
 {
-    if (prefix == "clipBand")
-        return "clipBypass";
+    if (prefix == vorla::ids::clipBand)
+        return vorla::ids::clipBypass;
 
-    if (prefix == "outBand")
-        return "outBypass";
+    if (prefix == vorla::ids::outBand)
+        return vorla::ids::outBypass;
 
-    return "preBypass";
+    return vorla::ids::preBypass;
 }
 } // namespace vorla::eqgraph

@@ -15,7 +15,7 @@ namespace
 {
 const char* numericSuffix (int kind)
 {
-    return kind == VorlaEqStripNumericEditor::qKind ? "Q" : "GainDb";
+    return kind == VorlaEqStripNumericEditor::qKind ? vorla::ids::bandQ : vorla::ids::bandGainDb;
 }
 } // namespace
 
@@ -26,13 +26,13 @@ void EqGraphPanel::resetNumericValue (int kind)
         if (isQHidden())
             return;
 
-        if (auto* q = getSelectedBandParameter ("Q"))
+        if (auto* q = getSelectedBandParameter (vorla::ids::bandQ))
         {
             writePlainInGesture (*q, vorla::defaultBandQ);
             qEditor.setText (juce::String (plainValueOf (*q), 3), juce::dontSendNotification);
         }
     }
-    else if (auto* gain = getSelectedBandParameter ("GainDb"))
+    else if (auto* gain = getSelectedBandParameter (vorla::ids::bandGainDb))
     {
         writePlainInGesture (*gain, 0.0f);
         gainEditor.setText (juce::String (plainValueOf (*gain), 2), juce::dontSendNotification);
@@ -88,7 +88,7 @@ void EqGraphPanel::endNumericScrubGesture (int kind, bool& gestureFlag)
 
 void EqGraphPanel::endFreqScrubGesture (bool& gestureFlag)
 {
-    if (auto* freq = getSelectedBandParameter ("FreqHz"))
+    if (auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz))
         freq->endChangeGesture();
 
     gestureFlag = false;
@@ -135,7 +135,7 @@ void EqGraphPanel::commitQText()
 
 void EqGraphPanel::commitFreqText()
 {
-    auto* freq = getSelectedBandParameter ("FreqHz");
+    auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto text = freqEditor.getText().trim();
 
     if (freq == nullptr || text.isEmpty() || ! holdsDigit (text))
@@ -160,7 +160,7 @@ void EqGraphPanel::commitFreqText()
 
 void EqGraphPanel::commitNoteText()
 {
-    auto* freq = getSelectedBandParameter ("FreqHz");
+    auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto text = noteEditor.getText().trim();
     auto hz = 0.0f;
 

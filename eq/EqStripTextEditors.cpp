@@ -73,7 +73,7 @@ void VorlaEqStripNumericEditor::mouseDown (const juce::MouseEvent& e)
     pressed = true;
     scrubbing = false;
 
-    auto* parameter = panel != nullptr ? panel->getSelectedBandParameter (kind == qKind ? "Q" : "GainDb") : nullptr;
+    auto* parameter = panel != nullptr ? panel->getSelectedBandParameter (kind == qKind ? vorla::ids::bandQ : vorla::ids::bandGainDb) : nullptr;
 
     if (parameter == nullptr)
     {
@@ -106,7 +106,7 @@ void VorlaEqStripNumericEditor::mouseDrag (const juce::MouseEvent& e)
     if (kind == qKind && panel->isQHidden())
         return;
 
-    if (auto* parameter = panel->getSelectedBandParameter (kind == qKind ? "Q" : "GainDb"))
+    if (auto* parameter = panel->getSelectedBandParameter (kind == qKind ? vorla::ids::bandQ : vorla::ids::bandGainDb))
     {
         const auto k = e.mods.isShiftDown() ? 0.25f : 1.0f;
         const auto perPixel = kind == qKind ? 0.025f : 0.08f;

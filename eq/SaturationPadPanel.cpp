@@ -11,7 +11,7 @@ namespace
 // mute, flip and mode parameters in corner order.
 juce::StringArray listenedIds()
 {
-    juce::StringArray ids { "saturationX", "saturationY", "saturationBypass" };
+    juce::StringArray ids { vorla::ids::saturationX, vorla::ids::saturationY, vorla::ids::saturationBypass };
 
     for (const auto& corner : saturationCorners)
         for (const char* id : { corner.muteId, corner.flipId, corner.modeId })
@@ -44,8 +44,8 @@ SaturationPadPanel::SaturationPadPanel (juce::AudioProcessorValueTreeState& para
 {
     safeThis = this;
 
-    padX = juce::jlimit (0.0f, 1.0f, plainValueOr (parameter ("saturationX"), 0.0f));
-    padY = juce::jlimit (0.0f, 1.0f, plainValueOr (parameter ("saturationY"), 1.0f));
+    padX = juce::jlimit (0.0f, 1.0f, plainValueOr (parameter (vorla::ids::saturationX), 0.0f));
+    padY = juce::jlimit (0.0f, 1.0f, plainValueOr (parameter (vorla::ids::saturationY), 1.0f));
 
     for (int i = 0; i < numCorners; ++i)
     {
@@ -57,7 +57,7 @@ SaturationPadPanel::SaturationPadPanel (juce::AudioProcessorValueTreeState& para
     const int mode = opampModeIndex();
     cornerOff[opampCorner] = mode > opampRetro;
     cornerFlip[opampCorner] = mode == opampRetro;
-    bypass = isOn (parameter ("saturationBypass"));
+    bypass = isOn (parameter (vorla::ids::saturationBypass));
 
     for (const auto& id : listenedIds())
         state.addParameterListener (id, this);
@@ -162,8 +162,8 @@ void SaturationPadPanel::mouseDoubleClick (const juce::MouseEvent& e)
 void SaturationPadPanel::writeNodeFrom (juce::Point<float> position)
 {
     const auto xy = padPositionAt (padArea(), position);
-    setPadParameterNormalised (state, "saturationX", xy.x);
-    setPadParameterNormalised (state, "saturationY", xy.y);
+    setPadParameterNormalised (state, vorla::ids::saturationX, xy.x);
+    setPadParameterNormalised (state, vorla::ids::saturationY, xy.y);
 }
 
 void SaturationPadPanel::openXyGestures()
@@ -173,7 +173,7 @@ void SaturationPadPanel::openXyGestures()
 
     xyGesturesOpen = true;
 
-    for (const char* id : { "saturationX", "saturationY" })
+    for (const char* id : { vorla::ids::saturationX, vorla::ids::saturationY })
         if (auto* p = parameter (id))
             p->beginChangeGesture();
 }
@@ -185,7 +185,7 @@ void SaturationPadPanel::closeXyGestures()
 
     xyGesturesOpen = false;
 
-    for (const char* id : { "saturationX", "saturationY" })
+    for (const char* id : { vorla::ids::saturationX, vorla::ids::saturationY })
         if (auto* p = parameter (id))
             p->endChangeGesture();
 }
@@ -237,8 +237,8 @@ void SaturationPadPanel::resetPad()
     // The node goes to the "Linear" corner inside the node gestures, which a
     // press of the double-click may already have opened.
     openXyGestures();
-    setPadParameterNormalised (state, "saturationX", 0.0f);
-    setPadParameterNormalised (state, "saturationY", 1.0f);
+    setPadParameterNormalised (state, vorla::ids::saturationX, 0.0f);
+    setPadParameterNormalised (state, vorla::ids::saturationY, 1.0f);
     closeXyGestures();
 
     const auto writeInGesture = [] (juce::RangedAudioParameter* p, float plainValue)
@@ -286,11 +286,11 @@ void SaturationPadPanel::parameterChanged (const juce::String& id, float newValu
 {
     const bool on = newValue >= 0.5f;
 
-    if (id == "saturationX")
+    if (id == vorla::ids::saturationX)
         padX.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
-    else if (id == "saturationY")
+    else if (id == vorla::ids::saturationY)
         padY.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
-    else if (id == "saturationBypass")
+    else if (id == vorla::ids::saturationBypass)
         bypass.store (on, std::memory_order_relaxed);
     else if (id == saturationCorners[opampCorner].modeId)
     {

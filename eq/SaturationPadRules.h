@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "engine/ParameterIds.h"
+
 #include <array>
 
 // The saturation pad's geometry, corner states and shares as plain functions,
@@ -27,10 +29,10 @@ struct SaturationCornerSpec
 };
 
 inline constexpr std::array<SaturationCornerSpec, numCorners> saturationCorners { {
-    { "Linear", "linearMute", nullptr, nullptr, 0.0f, 1.0f },
-    { "JFET", "jfetMute", "jfetFlip", nullptr, 1.0f, 1.0f },
-    { "OPAMP", nullptr, nullptr, "opampMode", 0.0f, 0.0f },
-    { "TRANSFORMER", "xfmrMute", "xfmrFlip", nullptr, 1.0f, 0.0f },
+    { "Linear", vorla::ids::linearMute, nullptr, nullptr, 0.0f, 1.0f },
+    { "JFET", vorla::ids::jfetMute, vorla::ids::jfetFlip, nullptr, 1.0f, 1.0f },
+    { "OPAMP", nullptr, nullptr, vorla::ids::opampMode, 0.0f, 0.0f },
+    { "TRANSFORMER", vorla::ids::xfmrMute, vorla::ids::xfmrFlip, nullptr, 1.0f, 0.0f },
 } };
 
 // "opampMode" indices.

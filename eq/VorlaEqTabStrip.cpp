@@ -19,21 +19,24 @@ struct TabSpec
 };
 
 constexpr TabSpec tabSpecs[VorlaEqTabStrip::numTabs] = {
-    { "Input", "preBand", "preBypass", "EQ before the clipper. Right-click the tab to bypass or reset." },
-    { "Delta", "clipBand", "clipBypass",
+    { "Input", vorla::ids::preBand, vorla::ids::preBypass, "EQ before the clipper. Right-click the tab to bypass or reset." },
+    { "Delta", vorla::ids::clipBand, vorla::ids::clipBypass,
       "EQ on the delta - the folded overshoot - before it's mixed back in. Right-click the tab to bypass or reset." },
-    { "Output", "outBand", "outBypass", "EQ after the clipper. Right-click the tab to bypass or reset." },
-    { "Saturation", nullptr, "saturationBypass",
+    { "Output", vorla::ids::outBand, vorla::ids::outBypass, "EQ after the clipper. Right-click the tab to bypass or reset." },
+    { "Saturation", nullptr, vorla::ids::saturationBypass,
       "Saturation pad - blend four analog flavours. Right-click the tab to bypass or reset." },
 };
 
 // Parameters whose change can change how a tab is drawn.
-constexpr const char* repaintIds[] = { "preBypass", "clipBypass", "outBypass", "saturationBypass", "linearMute",
-                                       "jfetMute", "xfmrMute", "opampMode", "opampBypass" };
+constexpr const char* repaintIds[] = { vorla::ids::preBypass,        vorla::ids::clipBypass, vorla::ids::outBypass,
+                                       vorla::ids::saturationBypass, vorla::ids::linearMute, vorla::ids::jfetMute,
+                                       vorla::ids::xfmrMute,         vorla::ids::opampMode,  vorla::ids::opampBypass };
 
 // Every id the strip listens to, in the order it registers them.
-constexpr const char* listenedIds[] = { "preBypass", "clipBypass", "outBypass", "eqCurrentTab", "saturationBypass",
-                                        "linearMute", "jfetMute", "xfmrMute", "opampMode", "opampBypass" };
+constexpr const char* listenedIds[] = { vorla::ids::preBypass,    vorla::ids::clipBypass,       vorla::ids::outBypass,
+                                        vorla::ids::eqCurrentTab, vorla::ids::saturationBypass, vorla::ids::linearMute,
+                                        vorla::ids::jfetMute,     vorla::ids::xfmrMute,         vorla::ids::opampMode,
+                                        vorla::ids::opampBypass };
 
 const TabSpec& specFor (int tabIndex)
 {
@@ -124,13 +127,13 @@ bool VorlaEqTabStrip::isTabBypassed (int tabIndex) const
     if (tabIndex < saturationTab)
         return isOn (tree.getParameter (specFor (tabIndex).bypassId));
 
-    if (isOn (tree.getParameter ("saturationBypass")))
+    if (isOn (tree.getParameter (vorla::ids::saturationBypass)))
         return true;
 
-    const auto* mode = tree.getParameter ("opampMode");
+    const auto* mode = tree.getParameter (vorla::ids::opampMode);
 
-    return isOn (tree.getParameter ("linearMute")) && isOn (tree.getParameter ("jfetMute"))
-        && isOn (tree.getParameter ("xfmrMute")) && mode != nullptr
+    return isOn (tree.getParameter (vorla::ids::linearMute)) && isOn (tree.getParameter (vorla::ids::jfetMute))
+        && isOn (tree.getParameter (vorla::ids::xfmrMute)) && mode != nullptr
         && juce::roundToInt (mode->convertFrom0to1 (mode->getValue())) == 2;
 }
 
@@ -191,7 +194,7 @@ void VorlaEqTabStrip::currentTabChanged (int newCurrentTabIndex, const juce::Str
 
 void VorlaEqTabStrip::parameterChanged (const juce::String& parameterID, float)
 {
-    if (parameterID == "eqCurrentTab")
+    if (parameterID == vorla::ids::eqCurrentTab)
     {
         if (processor.eqCurrentTabParam == nullptr)
             return;
@@ -311,13 +314,14 @@ void VorlaEqTabStrip::resetStripOrPad (int menuResult, int tabIndex)
     else
     {
         // The node to the "Linear" corner, every character on, the pad active.
-        writePlainInGesture (tree.getParameter ("saturationX"), 0.0f);
-        writePlainInGesture (tree.getParameter ("saturationY"), 1.0f);
+        writePlainInGesture (tree.getParameter (vorla::ids::saturationX), 0.0f);
+        writePlainInGesture (tree.getParameter (vorla::ids::saturationY), 1.0f);
 
-        for (const char* id : { "saturationBypass", "linearMute", "jfetMute", "xfmrMute", "jfetFlip", "xfmrFlip" })
+        for (const char* id : { vorla::ids::saturationBypass, vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::xfmrMute,
+                                vorla::ids::jfetFlip, vorla::ids::xfmrFlip })
             writePlainInGesture (tree.getParameter (id), 0.0f);
 
-        writePlainInGesture (tree.getParameter ("opampMode"), 0.0f);
+        writePlainInGesture (tree.getParameter (vorla::ids::opampMode), 0.0f);
 
         if (auto* pad = getTabContentComponent (saturationTab))
             pad->repaint();

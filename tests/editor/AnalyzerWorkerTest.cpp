@@ -15,7 +15,7 @@ namespace
 void feedProcessor (VorlaZoralClipperProcessor& processor, double rate, int factorIndex, double frequency,
                     float amplitude)
 {
-    vorla::test::setPlain (processor, "oversampling", (float) factorIndex);
+    vorla::test::setPlain (processor, vorla::ids::oversampling, (float) factorIndex);
     processor.setRateAndBufferSizeDetails (rate, 512);
     processor.prepareToPlay (rate, 512);
     processor.editorActive.store (true);
@@ -58,7 +58,7 @@ TEST (AnalyzerWorkerTest, SineAtABinCentrePeaksInThatBinAtEveryRateAndFactor)
         {
             const double oversampledRate = rate * (1 << factorIndex);
             // The FFT size only exists after preparation: prepare once to learn it.
-            vorla::test::setPlain (*processor, "oversampling", (float) factorIndex);
+            vorla::test::setPlain (*processor, vorla::ids::oversampling, (float) factorIndex);
             processor->setRateAndBufferSizeDetails (rate, 512);
             processor->prepareToPlay (rate, 512);
             const int fftSize = processor->analysisFifo.fftSize.load();

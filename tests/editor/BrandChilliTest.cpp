@@ -145,8 +145,8 @@ protected:
 
 TEST_F (BrandMenu, OffersTheSiteTheTwoSwitchesAndGreyedVersionAndBuildTime)
 {
-    setPlainValue (param ("showTooltips"), 1.0f);
-    setPlainValue (param ("showScopes"), 0.0f);
+    setPlainValue (param (vorla::ids::showTooltips), 1.0f);
+    setPlainValue (param (vorla::ids::showScopes), 0.0f);
     VorlaZoralClipperEditor editor (processor);
 
     ASSERT_NE (editor.brandChilli, nullptr);
@@ -188,37 +188,37 @@ TEST_F (BrandMenu, OffersTheSiteTheTwoSwitchesAndGreyedVersionAndBuildTime)
 
 TEST_F (BrandMenu, TheSwitchesToggleTheirParametersInOneGestureAndTheWindowFollows)
 {
-    setPlainValue (param ("showTooltips"), 1.0f);
-    setPlainValue (param ("showScopes"), 1.0f);
+    setPlainValue (param (vorla::ids::showTooltips), 1.0f);
+    setPlainValue (param (vorla::ids::showScopes), 1.0f);
     auto editor = std::make_unique<VorlaZoralClipperEditor> (processor);
     const juce::Component::SafePointer<VorlaZoralClipperEditor> safe (editor.get());
     ASSERT_EQ (editor->getWidth(), 1080);
     ASSERT_EQ (editor->getHeight(), 750);
 
     {
-        ParameterEventRecorder events (param ("showTooltips"));
+        ParameterEventRecorder events (param (vorla::ids::showTooltips));
         VorlaZoralClipperEditor::onChilliMenuResult (safe, 2);
         EXPECT_EQ (events.events, (std::vector<juce::String> { "begin", "value", "end" }));
-        EXPECT_EQ (plainValue (param ("showTooltips")), 0.0f);
+        EXPECT_EQ (plainValue (param (vorla::ids::showTooltips)), 0.0f);
         EXPECT_EQ (editor->getHeight(), 720);
     }
 
     {
-        ParameterEventRecorder events (param ("showScopes"));
+        ParameterEventRecorder events (param (vorla::ids::showScopes));
         VorlaZoralClipperEditor::onChilliMenuResult (safe, 3);
         EXPECT_EQ (events.events, (std::vector<juce::String> { "begin", "value", "end" }));
-        EXPECT_EQ (plainValue (param ("showScopes")), 0.0f);
+        EXPECT_EQ (plainValue (param (vorla::ids::showScopes)), 0.0f);
         EXPECT_EQ (editor->getWidth(), 544);
     }
 
     VorlaZoralClipperEditor::onChilliMenuResult (safe, 3);
-    EXPECT_EQ (plainValue (param ("showScopes")), 1.0f);
+    EXPECT_EQ (plainValue (param (vorla::ids::showScopes)), 1.0f);
     EXPECT_EQ (editor->getWidth(), 1080);
     EXPECT_TRUE (editor->createChilliMenu().containsAnyActiveItems());
 
     // Dismissed, the greyed lines, and an editor that has gone: nothing.
-    ParameterEventRecorder tooltips (param ("showTooltips"));
-    ParameterEventRecorder scopes (param ("showScopes"));
+    ParameterEventRecorder tooltips (param (vorla::ids::showTooltips));
+    ParameterEventRecorder scopes (param (vorla::ids::showScopes));
 
     for (const int result : { 0, 900, 901, 4 })
         VorlaZoralClipperEditor::onChilliMenuResult (safe, result);

@@ -66,10 +66,10 @@ TEST (EditorLifecycleTest, OpeningAndClosingFiftyTimesWhileAudioRuns)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindowsBefore);
 
     // No listener of a closed window is left on the parameters.
-    setPlainValue (*processor.parameterState.getParameter ("showScopes"), 1.0f);
-    setPlainValue (*processor.parameterState.getParameter ("showTooltips"), 1.0f);
-    setPlainValue (*processor.parameterState.getParameter ("foldMode"), 1.0f);
-    setPlainValue (*processor.parameterState.getParameter ("scopeDisplayMode"), 2.0f);
-    setPlainValue (*processor.parameterState.getParameter ("threshold"), -6.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::showScopes), 1.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::showTooltips), 1.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::foldMode), 1.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::scopeDisplayMode), 2.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::threshold), -6.0f);
     runMessageLoopFor (20);
 }

@@ -23,8 +23,8 @@ protected:
 
     void setFlags (bool scopes, bool tooltips)
     {
-        setPlainValue (*processor.parameterState.getParameter ("showScopes"), scopes ? 1.0f : 0.0f);
-        setPlainValue (*processor.parameterState.getParameter ("showTooltips"), tooltips ? 1.0f : 0.0f);
+        setPlainValue (*processor.parameterState.getParameter (vorla::ids::showScopes), scopes ? 1.0f : 0.0f);
+        setPlainValue (*processor.parameterState.getParameter (vorla::ids::showTooltips), tooltips ? 1.0f : 0.0f);
     }
 
     static void expectWindowAndPanel (const juce::Image& image)
@@ -125,10 +125,10 @@ TEST_F (EditorRenderTest, MetersAndOverlayStates)
         VorlaZoralClipperEditor editor (processor);
 
         auto& tree = processor.parameterState;
-        setPlainValue (*tree.getParameter ("threshold"), s.threshold);
-        setPlainValue (*tree.getParameter ("inputGainDb"), s.input);
-        setPlainValue (*tree.getParameter ("outputGainDb"), s.output);
-        setPlainValue (*tree.getParameter ("delta"), s.delta);
+        setPlainValue (*tree.getParameter (vorla::ids::threshold), s.threshold);
+        setPlainValue (*tree.getParameter (vorla::ids::inputGainDb), s.input);
+        setPlainValue (*tree.getParameter (vorla::ids::outputGainDb), s.output);
+        setPlainValue (*tree.getParameter (vorla::ids::delta), s.delta);
 
         processor.meterPeaks.inputLeft = s.inL;
         processor.meterPeaks.inputRight = s.inR;
@@ -166,9 +166,9 @@ TEST_F (EditorRenderTest, MetersAndOverlayStates)
 TEST_F (EditorRenderTest, UpdatePillAndModes)
 {
     setFlags (false, false);
-    setPlainValue (*processor.parameterState.getParameter ("foldMode"), 2.0f);
-    setPlainValue (*processor.parameterState.getParameter ("scopeDisplayMode"), 3.0f);
-    setPlainValue (*processor.parameterState.getParameter ("oversampling"), 2.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::foldMode), 2.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::scopeDisplayMode), 3.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::oversampling), 2.0f);
 
     VorlaZoralClipperEditor editor (processor);
     editor.setUpdatePillVisible (true);
@@ -189,12 +189,12 @@ TEST_F (EditorRenderTest, EachTabAtBothWidths)
     // A pad with a node off the corners, a flipped JFET, the OpAmp at "Retro"
     // and the Transformer off; the input strip bypassed, so its tab is dimmed.
     auto& tree = processor.parameterState;
-    setPlainValue (*tree.getParameter ("saturationX"), 0.35f);
-    setPlainValue (*tree.getParameter ("saturationY"), 0.6f);
-    setPlainValue (*tree.getParameter ("jfetFlip"), 1.0f);
-    setPlainValue (*tree.getParameter ("opampMode"), 1.0f);
-    setPlainValue (*tree.getParameter ("xfmrMute"), 1.0f);
-    setPlainValue (*tree.getParameter ("preBypass"), 1.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::saturationX), 0.35f);
+    setPlainValue (*tree.getParameter (vorla::ids::saturationY), 0.6f);
+    setPlainValue (*tree.getParameter (vorla::ids::jfetFlip), 1.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::opampMode), 1.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::xfmrMute), 1.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::preBypass), 1.0f);
 
     const char* const tabNames[] = { "input", "delta", "output", "saturation" };
 
@@ -205,7 +205,7 @@ TEST_F (EditorRenderTest, EachTabAtBothWidths)
             const auto file = juce::String ("editor-tab-") + tabNames[tab] + (scopes ? "-1080" : "-544");
             SCOPED_TRACE (file);
             setFlags (scopes, false);
-            setPlainValue (*tree.getParameter ("eqCurrentTab"), (float) tab);
+            setPlainValue (*tree.getParameter (vorla::ids::eqCurrentTab), (float) tab);
 
             VorlaZoralClipperEditor editor (processor);
             ASSERT_EQ (editor.eqTabStrip->getCurrentTabIndex(), tab);

@@ -35,7 +35,7 @@ protected:
 
 TEST_F (EditorTabStripTest, TheStripSitsInItsAreaAndDimsThroughTheWindowsLookAndFeel)
 {
-    setPlainValue (param ("showScopes"), 0.0f);
+    setPlainValue (param (vorla::ids::showScopes), 0.0f);
     VorlaZoralClipperEditor editor (processor);
 
     ASSERT_NE (editor.eqTabStrip, nullptr);
@@ -47,7 +47,7 @@ TEST_F (EditorTabStripTest, TheStripSitsInItsAreaAndDimsThroughTheWindowsLookAnd
                editor.getIndexOfChildComponent (editor.eqTabStrip.get()));
 
     ASSERT_TRUE (editor.lookAndFeel->tabBypassQuery);
-    setPlainValue (param ("clipBypass"), 1.0f);
+    setPlainValue (param (vorla::ids::clipBypass), 1.0f);
     EXPECT_TRUE (editor.lookAndFeel->tabBypassQuery (1));
     EXPECT_FALSE (editor.lookAndFeel->tabBypassQuery (0));
 
@@ -62,9 +62,9 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
     if (! hasDisplay())
         GTEST_SKIP() << "needs an X display";
 
-    setPlainValue (param ("showScopes"), 0.0f);
-    setPlainValue (param ("scopeDisplayMode"), 1.0f); // "OSC": the EQ graph is repainted on each tick
-    setPlainValue (param ("eqCurrentTab"), 3.0f);
+    setPlainValue (param (vorla::ids::showScopes), 0.0f);
+    setPlainValue (param (vorla::ids::scopeDisplayMode), 1.0f); // "OSC": the EQ graph is repainted on each tick
+    setPlainValue (param (vorla::ids::eqCurrentTab), 3.0f);
 
     VorlaZoralClipperEditor editor (processor);
     ScopedDesktopWindow window (editor);
@@ -104,7 +104,7 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
     ASSERT_NE (pad, nullptr);
     EXPECT_EQ (fewestPaintsOverTicks (*pad), 0);
 
-    setPlainValue (param ("eqCurrentTab"), 1.0f);
+    setPlainValue (param (vorla::ids::eqCurrentTab), 1.0f);
     runMessageLoopFor (20);
     auto* graph = dynamic_cast<EqGraphPanel*> (editor.eqTabStrip->getCurrentContentComponent());
     ASSERT_NE (graph, nullptr);

@@ -20,12 +20,12 @@ class EditorWindowTest : public ::testing::Test
 protected:
     VorlaZoralClipperProcessor processor;
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.parameterState.getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.parameterState.getParameter (id); }
 
     void setFlags (bool scopes, bool tooltips)
     {
-        setPlainValue (param ("showScopes"), scopes ? 1.0f : 0.0f);
-        setPlainValue (param ("showTooltips"), tooltips ? 1.0f : 0.0f);
+        setPlainValue (param (vorla::ids::showScopes), scopes ? 1.0f : 0.0f);
+        setPlainValue (param (vorla::ids::showTooltips), tooltips ? 1.0f : 0.0f);
     }
 
     std::unique_ptr<VorlaZoralClipperEditor> openEditor() { return std::make_unique<VorlaZoralClipperEditor> (processor); }
@@ -71,14 +71,14 @@ TEST_F (EditorWindowTest, ChangingEitherFlagResizesAtOnce)
     setFlags (false, false);
     auto editor = openEditor();
 
-    setPlainValue (param ("showScopes"), 1.0f);
+    setPlainValue (param (vorla::ids::showScopes), 1.0f);
     EXPECT_EQ (editor->getBounds(), Rectangle<int> (0, 0, 1080, 720));
 
-    setPlainValue (param ("showTooltips"), 1.0f);
+    setPlainValue (param (vorla::ids::showTooltips), 1.0f);
     EXPECT_EQ (editor->getBounds(), Rectangle<int> (0, 0, 1080, 750));
 
     editor->tooltipBarText = "something";
-    setPlainValue (param ("showTooltips"), 0.0f);
+    setPlainValue (param (vorla::ids::showTooltips), 0.0f);
     EXPECT_EQ (editor->getBounds(), Rectangle<int> (0, 0, 1080, 720));
     EXPECT_TRUE (editor->tooltipBarText.isEmpty());
 
@@ -91,7 +91,7 @@ TEST_F (EditorWindowTest, FlagChangedOnAnotherThreadResizesOnTheMessageThread)
     setFlags (false, false);
     auto editor = openEditor();
 
-    std::thread host ([this] { setPlainValue (param ("showScopes"), 1.0f); });
+    std::thread host ([this] { setPlainValue (param (vorla::ids::showScopes), 1.0f); });
     host.join();
 
     EXPECT_EQ (editor->getWidth(), 544);
@@ -99,7 +99,7 @@ TEST_F (EditorWindowTest, FlagChangedOnAnotherThreadResizesOnTheMessageThread)
     EXPECT_EQ (editor->getWidth(), 1080);
 
     // A result that arrives after the window closed is dropped.
-    std::thread late ([this] { setPlainValue (param ("showTooltips"), 1.0f); });
+    std::thread late ([this] { setPlainValue (param (vorla::ids::showTooltips), 1.0f); });
     late.join();
     editor.reset();
     runMessageLoopFor (20);
@@ -196,11 +196,11 @@ TEST_F (EditorWindowTest, TextsTooltipsAndStyles)
 TEST_F (EditorWindowTest, OversamplingBoxFollowsItsParameter)
 {
     auto e = openEditor();
-    setPlainValue (param ("oversampling"), 2.0f);
+    setPlainValue (param (vorla::ids::oversampling), 2.0f);
     EXPECT_EQ (e->oversamplingBox.getText(), juce::String ("4x"));
 
     e->oversamplingBox.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (juce::roundToInt (plainValue (param ("oversampling"))), 1);
+    EXPECT_EQ (juce::roundToInt (plainValue (param (vorla::ids::oversampling))), 1);
 }
 
 TEST_F (EditorWindowTest, UpdatePillTakesTheFreeSpanOnlyWhenShown)
@@ -223,7 +223,7 @@ TEST_F (EditorWindowTest, UpdatePillTakesTheFreeSpanOnlyWhenShown)
 TEST_F (EditorWindowTest, FoldModeButtonShowsAndCyclesItsParameter)
 {
     auto e = openEditor();
-    auto& fold = param ("foldMode");
+    auto& fold = param (vorla::ids::foldMode);
 
     EXPECT_EQ (e->foldModeButton.getButtonText(), juce::String ("Linear"));
     EXPECT_FALSE (e->foldModeButton.getToggleState());
@@ -247,9 +247,9 @@ TEST_F (EditorWindowTest, FoldModeButtonShowsAndCyclesItsParameter)
 
 TEST_F (EditorWindowTest, ScopeModeButtonIsToggledUnlessOff)
 {
-    setPlainValue (param ("scopeDisplayMode"), 3.0f);
+    setPlainValue (param (vorla::ids::scopeDisplayMode), 3.0f);
     auto e = openEditor();
-    auto& mode = param ("scopeDisplayMode");
+    auto& mode = param (vorla::ids::scopeDisplayMode);
 
     EXPECT_EQ (e->scopeModeButton.getButtonText(), juce::String ("Off"));
     EXPECT_FALSE (e->scopeModeButton.getToggleState());
@@ -310,7 +310,7 @@ TEST_F (EditorWindowTest, GainKnobsReadTypedValues)
     auto* readout = readoutOf (*e->thresholdKnob);
     ASSERT_NE (readout, nullptr);
     readout->setText ("-70", juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plainValue (param ("threshold")), -48.0f);
+    EXPECT_FLOAT_EQ (plainValue (param (vorla::ids::threshold)), -48.0f);
     EXPECT_EQ (readout->getText(), juce::String ("-48.0"));
 }
 
@@ -454,7 +454,7 @@ TEST_F (EditorWindowTest, PressElsewhereCommitsAFocusedEqField)
     if (! hasDisplay())
         GTEST_SKIP() << "needs an X display";
 
-    EqGraphPanel panel (processor.parameterState, processor, "preBand", nullptr, nullptr);
+    EqGraphPanel panel (processor.parameterState, processor, vorla::ids::preBand, nullptr, nullptr);
     panel.setBounds (0, 400, 619, 220);
     e->addAndMakeVisible (panel);
     ScopedDesktopWindow window (*e);
@@ -470,7 +470,7 @@ TEST_F (EditorWindowTest, PressElsewhereCommitsAFocusedEqField)
     for (auto c : juce::String ("-7.5"))
         gain.keyPressed (juce::KeyPress (0, {}, c));
 
-    ParameterEventRecorder recorder (param ("preBand0GainDb"));
+    ParameterEventRecorder recorder (param (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb)));
 
     e->mouseDown (makeMouseEvent (gain, left));
     e->mouseDown (makeMouseEvent (e->titleLabel, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
@@ -481,7 +481,7 @@ TEST_F (EditorWindowTest, PressElsewhereCommitsAFocusedEqField)
     e->mouseDown (makeMouseEvent (e->titleLabel, left));
     runMessageLoopFor (40);
     EXPECT_FALSE (gain.hasKeyboardFocus (true));
-    EXPECT_FLOAT_EQ (plainValue (param ("preBand0GainDb")), -7.5f);
+    EXPECT_FLOAT_EQ (plainValue (param (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb))), -7.5f);
     EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin", "value", "end" }));
     EXPECT_EQ (gain.getText(), "-7.50");
 

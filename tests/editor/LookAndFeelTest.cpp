@@ -245,11 +245,11 @@ TEST (LookAndFeelTest, ValueReadoutIgnoresTheWheelAndResetsOnDoubleClick)
 {
     VorlaZoralClipperProcessor processor;
     VorlaLookAndFeel lf;
-    VorlaMainKnobSlider knob (processor, "inputGainDb", true);
+    VorlaMainKnobSlider knob (processor, vorla::ids::inputGainDb, true);
     knob.setLookAndFeel (&lf);
     configureMainKnob (knob);
     knob.setBounds (0, 0, 103, 125);
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.parameterState, "inputGainDb", knob);
+    juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.parameterState, vorla::ids::inputGainDb, knob);
     knob.setDoubleClickReturnValue (true, 0.0);
 
     juce::Label* readout = nullptr;
@@ -265,7 +265,7 @@ TEST (LookAndFeelTest, ValueReadoutIgnoresTheWheelAndResetsOnDoubleClick)
     EXPECT_EQ (fresh->getTooltip(), juce::String ("Readout. Click to type an exact value; double-click resets."));
     EXPECT_EQ (fresh->getJustificationType(), juce::Justification::centred);
 
-    auto& gain = *processor.parameterState.getParameter ("inputGainDb");
+    auto& gain = *processor.parameterState.getParameter (vorla::ids::inputGainDb);
     setPlainValue (gain, -6.0f);
 
     readout->mouseWheelMove (makeMouseEvent (*readout), makeWheel (0.5f));
@@ -288,11 +288,11 @@ TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
 
     VorlaZoralClipperProcessor processor;
     VorlaLookAndFeel lf;
-    VorlaMainKnobSlider knob (processor, "inputGainDb", true);
+    VorlaMainKnobSlider knob (processor, vorla::ids::inputGainDb, true);
     knob.setLookAndFeel (&lf);
     configureMainKnob (knob);
     knob.setBounds (100, 100, 103, 125);
-    juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.parameterState, "inputGainDb", knob);
+    juce::AudioProcessorValueTreeState::SliderAttachment attachment (processor.parameterState, vorla::ids::inputGainDb, knob);
     knob.setDoubleClickReturnValue (true, 0.0);
     knob.addToDesktop (0);
     knob.setVisible (true);
@@ -318,7 +318,7 @@ TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 1.0f, 0.0f, now + 5);
     };
 
-    auto& gain = *processor.parameterState.getParameter ("inputGainDb");
+    auto& gain = *processor.parameterState.getParameter (vorla::ids::inputGainDb);
 
     // Two clicks within the double-click time: reset, and no editor left open.
     // (Other tests' windows on the same display may take the keyboard focus,

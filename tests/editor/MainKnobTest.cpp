@@ -84,8 +84,8 @@ protected:
 
 TEST_F (MainKnobTest, GainKnobPutsZeroStraightUpAndThresholdStaysLinear)
 {
-    auto input = makeAttachedKnob ("inputGainDb", true);
-    auto threshold = makeAttachedKnob ("threshold", false);
+    auto input = makeAttachedKnob (vorla::ids::inputGainDb, true);
+    auto threshold = makeAttachedKnob (vorla::ids::threshold, false);
 
     EXPECT_NEAR (input->valueToProportionOfLength (0.0), vorla::knobTopProportion, 1.0e-12);
     EXPECT_NEAR (input->proportionOfLengthToValue (0.757), 0.0, 0.05);
@@ -98,17 +98,17 @@ TEST_F (MainKnobTest, GainKnobPutsZeroStraightUpAndThresholdStaysLinear)
     EXPECT_DOUBLE_EQ (threshold->proportionOfLengthToValue (0.25), -36.0);
 
     // A bipolar flag on a range that does not straddle 0 keeps the ordinary mapping.
-    VorlaMainKnobSlider oneSided (processor, "threshold", true);
+    VorlaMainKnobSlider oneSided (processor, vorla::ids::threshold, true);
     oneSided.setRange (-48.0, 0.0);
     EXPECT_DOUBLE_EQ (oneSided.valueToProportionOfLength (-24.0), 0.5);
 }
 
 TEST_F (MainKnobTest, DoubleClickResetsInsideOneGesture)
 {
-    for (const char* id : { "inputGainDb", "outputGainDb", "threshold", "delta" })
+    for (const char* id : { vorla::ids::inputGainDb, vorla::ids::outputGainDb, vorla::ids::threshold, vorla::ids::delta })
     {
         SCOPED_TRACE (id);
-        auto knob = makeAttachedKnob (id, std::string (id) != "threshold");
+        auto knob = makeAttachedKnob (id, std::string (id) != vorla::ids::threshold);
         setPlainValue (param (id), -12.3f);
 
         ParameterEventRecorder recorder (param (id));
@@ -122,22 +122,22 @@ TEST_F (MainKnobTest, DoubleClickResetsInsideOneGesture)
 
 TEST_F (MainKnobTest, DoubleClickValueOutsideTheRangeIsLimitedFirst)
 {
-    auto threshold = makeAttachedKnob ("threshold", false);
+    auto threshold = makeAttachedKnob (vorla::ids::threshold, false);
     threshold->setDoubleClickReturnValue (true, 12.0);
-    setPlainValue (param ("threshold"), -20.0f);
+    setPlainValue (param (vorla::ids::threshold), -20.0f);
 
     threshold->mouseDoubleClick (makeMouseEvent (*threshold, {}, 2));
-    EXPECT_FLOAT_EQ (plainValue (param ("threshold")), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (param (vorla::ids::threshold)), 0.0f);
 
     threshold->setDoubleClickReturnValue (true, -100.0);
     threshold->mouseDoubleClick (makeMouseEvent (*threshold, {}, 2));
-    EXPECT_FLOAT_EQ (plainValue (param ("threshold")), -48.0f);
+    EXPECT_FLOAT_EQ (plainValue (param (vorla::ids::threshold)), -48.0f);
 }
 
 TEST_F (MainKnobTest, WheelStepsThroughTheSmoothedStepAndLandsOnTheGrid)
 {
-    auto knob = makeAttachedKnob ("inputGainDb", true);
-    auto& gain = param ("inputGainDb");
+    auto knob = makeAttachedKnob (vorla::ids::inputGainDb, true);
+    auto& gain = param (vorla::ids::inputGainDb);
     const auto event = makeMouseEvent (*knob);
     const double t0 = laterThanAnyWheelEvent();
 
@@ -175,8 +175,8 @@ TEST_F (MainKnobTest, WheelStepsThroughTheSmoothedStepAndLandsOnTheGrid)
 
 TEST_F (MainKnobTest, WheelShiftQuartersAndStopsAtTheRangeEnds)
 {
-    auto knob = makeAttachedKnob ("outputGainDb", true);
-    auto& gain = param ("outputGainDb");
+    auto knob = makeAttachedKnob (vorla::ids::outputGainDb, true);
+    auto& gain = param (vorla::ids::outputGainDb);
     const auto event = makeMouseEvent (*knob);
     const auto shifted = makeMouseEvent (*knob, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     const double t0 = laterThanAnyWheelEvent();
@@ -199,8 +199,8 @@ TEST_F (MainKnobTest, WheelShiftQuartersAndStopsAtTheRangeEnds)
 
 TEST_F (MainKnobTest, SmoothWheelStepsAreScaledDown)
 {
-    auto knob = makeAttachedKnob ("delta", true);
-    auto& delta = param ("delta");
+    auto knob = makeAttachedKnob (vorla::ids::delta, true);
+    auto& delta = param (vorla::ids::delta);
     const auto event = makeMouseEvent (*knob);
     const double t0 = laterThanAnyWheelEvent();
 
@@ -216,8 +216,8 @@ TEST_F (MainKnobTest, WheelOnTheRealClockStepsTheParameter)
 {
     // mouseWheelMove is mouseWheelMoveAt at the current time: whatever the
     // pace, a notch up raises the value by a step between fine and coarse.
-    auto knob = makeAttachedKnob ("threshold", false);
-    auto& threshold = param ("threshold");
+    auto knob = makeAttachedKnob (vorla::ids::threshold, false);
+    auto& threshold = param (vorla::ids::threshold);
     setPlainValue (threshold, -24.0f);
 
     knob->mouseWheelMove (makeMouseEvent (*knob), makeWheel (0.1f));
@@ -227,7 +227,7 @@ TEST_F (MainKnobTest, WheelOnTheRealClockStepsTheParameter)
 
 TEST_F (MainKnobTest, ConfigureMainKnobSetsStyleAndValueBox)
 {
-    VorlaMainKnobSlider knob (processor, "inputGainDb", true);
+    VorlaMainKnobSlider knob (processor, vorla::ids::inputGainDb, true);
     configureMainKnob (knob);
 
     EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);

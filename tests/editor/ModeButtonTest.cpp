@@ -64,8 +64,8 @@ TEST_F (ModeButtonTest, WithoutAStepFunctionNothingHappens)
 TEST (CycleChoiceParameterTest, WrapsBothWaysWithoutAGesture)
 {
     VorlaZoralClipperProcessor processor;
-    auto& fold = *processor.parameterState.getParameter ("foldMode");
-    auto& scope = *processor.parameterState.getParameter ("scopeDisplayMode");
+    auto& fold = *processor.parameterState.getParameter (vorla::ids::foldMode);
+    auto& scope = *processor.parameterState.getParameter (vorla::ids::scopeDisplayMode);
 
     struct Case
     {
@@ -103,8 +103,8 @@ TEST (CycleChoiceParameterTest, NonChoiceParameterCountsFromZero)
 TEST (SyncModeButtonTest, TextAndToggleFollowTheChoice)
 {
     VorlaZoralClipperProcessor processor;
-    auto& fold = *processor.parameterState.getParameter ("foldMode");
-    auto& scope = *processor.parameterState.getParameter ("scopeDisplayMode");
+    auto& fold = *processor.parameterState.getParameter (vorla::ids::foldMode);
+    auto& scope = *processor.parameterState.getParameter (vorla::ids::scopeDisplayMode);
     VorlaModeCycleButton button ("?");
     button.setToggleable (false);
 

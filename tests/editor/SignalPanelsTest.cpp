@@ -137,13 +137,13 @@ TEST_F (SignalPanelsTest, ScopeWindowLimitsAndReadout)
 
 TEST_F (SignalPanelsTest, ScopeFreezeDragAndReleaseWriteTheParameters)
 {
-    setPlainValue (parameter ("oscilloscopeAutoLevel"), 0.0f);
-    setPlainValue (parameter ("oscilloscopeWindowMs"), 40.0f);
+    setPlainValue (parameter (vorla::ids::oscilloscopeAutoLevel), 0.0f);
+    setPlainValue (parameter (vorla::ids::oscilloscopeWindowMs), 40.0f);
     auto panel = makeScope();
     EXPECT_EQ (panel->windowSamples, 1920);
 
-    ParameterEventRecorder windowEvents (parameter ("oscilloscopeWindowMs"));
-    ParameterEventRecorder levelEvents (parameter ("oscilloscopeManualInvPeak"));
+    ParameterEventRecorder windowEvents (parameter (vorla::ids::oscilloscopeWindowMs));
+    ParameterEventRecorder levelEvents (parameter (vorla::ids::oscilloscopeManualInvPeak));
 
     const juce::Point<float> start (200.0f, 200.0f);
     panel->mouseDown (eventAt (*panel, start, leftButton));
@@ -154,14 +154,14 @@ TEST_F (SignalPanelsTest, ScopeFreezeDragAndReleaseWriteTheParameters)
     panel->mouseUp (eventAt (*panel, start, {}));
 
     EXPECT_FALSE (panel->scopeFrozen);
-    EXPECT_NEAR (plainValue (parameter ("oscilloscopeWindowMs")), 10.0f, 1.0e-3f);
-    EXPECT_NEAR (plainValue (parameter ("oscilloscopeManualInvPeak")), 4.0f, 1.0e-3f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeWindowMs)), 10.0f, 1.0e-3f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeManualInvPeak)), 4.0f, 1.0e-3f);
     EXPECT_EQ (windowEvents.events, (std::vector<juce::String> { "value" }));
     EXPECT_EQ (levelEvents.events, (std::vector<juce::String> { "begin", "value", "end" }));
 
     // With Auto Level on a vertical drag leaves the level alone; drags far
     // beyond the limits stop at them.
-    setPlainValue (parameter ("oscilloscopeAutoLevel"), 1.0f);
+    setPlainValue (parameter (vorla::ids::oscilloscopeAutoLevel), 1.0f);
     panel->mouseDown (eventAt (*panel, start, leftButton));
     panel->mouseDrag (eventAt (*panel, start + juce::Point<float> (0.0f, -90.0f), leftButton));
     EXPECT_FLOAT_EQ (panel->manualScopeGain, 4.0f);
@@ -174,9 +174,9 @@ TEST_F (SignalPanelsTest, ScopeFreezeDragAndReleaseWriteTheParameters)
 
 TEST_F (SignalPanelsTest, ScopeRightPressAndDoubleClick)
 {
-    setPlainValue (parameter ("oscilloscopeWindowMs"), 40.0f);
+    setPlainValue (parameter (vorla::ids::oscilloscopeWindowMs), 40.0f);
     auto panel = makeScope();
-    ParameterEventRecorder windowEvents (parameter ("oscilloscopeWindowMs"));
+    ParameterEventRecorder windowEvents (parameter (vorla::ids::oscilloscopeWindowMs));
 
     panel->mouseDown (eventAt (*panel, { 50.0f, 50.0f }, rightButton));
     EXPECT_FALSE (panel->scopeFrozen);
@@ -184,7 +184,7 @@ TEST_F (SignalPanelsTest, ScopeRightPressAndDoubleClick)
     EXPECT_TRUE (windowEvents.events.empty());
 
     panel->mouseDoubleClick (eventAt (*panel, { 50.0f, 50.0f }, leftButton, 2));
-    EXPECT_NEAR (plainValue (parameter ("oscilloscopeWindowMs")), 10.0f, 1.0e-3f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeWindowMs)), 10.0f, 1.0e-3f);
     EXPECT_EQ (panel->windowSamples, 480);
 }
 
@@ -197,7 +197,7 @@ TEST_F (SignalPanelsTest, ScopeWheelZoomsTimeAndStoresTheWindow)
 
     panel->mouseWheelMove (eventAt (*panel, { 50.0f, 50.0f }, {}), makeWheel (1.0f));
     EXPECT_LT (panel->windowSamples, before); // wheel up shortens the window
-    EXPECT_NEAR (plainValue (parameter ("oscilloscopeWindowMs")), panel->windowSamples / 48.0f, 0.01f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeWindowMs)), panel->windowSamples / 48.0f, 0.01f);
 
     const int shorter = panel->windowSamples;
     panel->mouseWheelMove (eventAt (*panel, { 50.0f, 50.0f }, {}), makeWheel (-1.0f));
@@ -207,11 +207,11 @@ TEST_F (SignalPanelsTest, ScopeWheelZoomsTimeAndStoresTheWindow)
 TEST_F (SignalPanelsTest, ScopeManualLevelFollowsItsParameterWithinRange)
 {
     auto panel = makeScope();
-    setPlainValue (parameter ("oscilloscopeManualInvPeak"), 1000.0f);
+    setPlainValue (parameter (vorla::ids::oscilloscopeManualInvPeak), 1000.0f);
     EXPECT_FLOAT_EQ (panel->manualScopeGain, 251.18864f);
 
     // From another thread the level arrives on the message thread.
-    std::thread ([this] { setPlainValue (parameter ("oscilloscopeManualInvPeak"), 2.0f); }).join();
+    std::thread ([this] { setPlainValue (parameter (vorla::ids::oscilloscopeManualInvPeak), 2.0f); }).join();
     EXPECT_FLOAT_EQ (panel->manualScopeGain, 251.18864f);
     runMessageLoopFor (30);
     EXPECT_NEAR (panel->manualScopeGain, 2.0f, 1.0e-4f);
@@ -238,15 +238,15 @@ TEST_F (SignalPanelsTest, SwitchingAutoLevelOffCapturesTheCurrentLevel)
     renderComponent (*panel);
     EXPECT_FALSE (panel->captureAutoGain);
     EXPECT_NEAR (panel->manualScopeGain, 2.0f, 1.0e-3f);
-    EXPECT_NEAR (plainValue (parameter ("oscilloscopeManualInvPeak")), 2.0f, 1.0e-3f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeManualInvPeak)), 2.0f, 1.0e-3f);
 }
 
 TEST (SignalViewEditorTest, LargeScopesShowBothPanelsAndDriveTheAnalyser)
 {
     VorlaZoralClipperProcessor processor;
     auto& tree = processor.parameterState;
-    setPlainValue (*tree.getParameter ("showScopes"), 1.0f);
-    setPlainValue (*tree.getParameter ("scopeDisplayMode"), 1.0f); // OSC: the EQ backdrop needs no spectra
+    setPlainValue (*tree.getParameter (vorla::ids::showScopes), 1.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::scopeDisplayMode), 1.0f); // OSC: the EQ backdrop needs no spectra
 
     VorlaZoralClipperEditor editor (processor);
     ScopedDesktopWindow window (editor);
@@ -264,7 +264,7 @@ TEST (SignalViewEditorTest, LargeScopesShowBothPanelsAndDriveTheAnalyser)
     editor.timerCallback();
     EXPECT_TRUE (editor.analyzer->analyzerEnabled.load());
 
-    setPlainValue (*tree.getParameter ("showScopes"), 0.0f);
+    setPlainValue (*tree.getParameter (vorla::ids::showScopes), 0.0f);
     EXPECT_EQ (editor.getWidth(), 544);
     EXPECT_FALSE (editor.spectrumPanel->isVisible());
     EXPECT_FALSE (editor.analyzer->analyzerEnabled.load());

@@ -119,8 +119,8 @@ TEST (SignalViewRenderTest, PanelsWithSineSquareAndNoise)
 TEST (SignalViewRenderTest, EditorWithLargeScopes)
 {
     auto processor = std::make_unique<VorlaZoralClipperProcessor>();
-    setPlainValue (*processor->parameterState.getParameter ("showScopes"), 1.0f);
-    setPlainValue (*processor->parameterState.getParameter ("threshold"), -6.0f);
+    setPlainValue (*processor->parameterState.getParameter (vorla::ids::showScopes), 1.0f);
+    setPlainValue (*processor->parameterState.getParameter (vorla::ids::threshold), -6.0f);
     feed (*processor, [] (int n) { return 0.9f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * n / 48000.0); });
 
     VorlaZoralClipperEditor editor (*processor);

@@ -23,7 +23,7 @@ namespace
 void prepareLikeAHost (VorlaZoralClipperProcessor& processor, double rate, int oversamplingIndex)
 {
     const juce::ScopedLock lock (processor.getCallbackLock());
-    auto* oversampling = processor.parameterState.getParameter ("oversampling");
+    auto* oversampling = processor.parameterState.getParameter (vorla::ids::oversampling);
     oversampling->setValueNotifyingHost (oversampling->convertTo0to1 ((float) oversamplingIndex));
     processor.setRateAndBufferSizeDetails (rate, 256);
     processor.prepareToPlay (rate, 256);
@@ -33,7 +33,7 @@ void prepareLikeAHost (VorlaZoralClipperProcessor& processor, double rate, int o
 TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
 {
     auto processor = std::make_unique<VorlaZoralClipperProcessor>();
-    setPlainValue (*processor->parameterState.getParameter ("showScopes"), 1.0f);
+    setPlainValue (*processor->parameterState.getParameter (vorla::ids::showScopes), 1.0f);
     HostAudioThread audio (*processor);
     const double rates[] = { 44100.0, 48000.0, 96000.0, 88200.0 };
     bool published = false;
@@ -61,9 +61,9 @@ TEST (SignalViewStressTest, EditorsAnalyserAndRePreparationWhileAudioRuns)
         }
 
         if (cycle % 4 == 3)
-            setPlainValue (*processor->parameterState.getParameter ("showScopes"), 0.0f);
+            setPlainValue (*processor->parameterState.getParameter (vorla::ids::showScopes), 0.0f);
         else
-            setPlainValue (*processor->parameterState.getParameter ("showScopes"), 1.0f);
+            setPlainValue (*processor->parameterState.getParameter (vorla::ids::showScopes), 1.0f);
 
         // The first editor waits for a result (generously: the thread may be slow under a checker).
         for (int i = 0; i < 1000 && cycle == 0 && ! published; ++i)

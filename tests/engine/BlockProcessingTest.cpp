@@ -201,22 +201,22 @@ protected:
     std::unique_ptr<VorlaZoralClipperProcessor> processor = makeProcessor();
     VorlaZoralClipperProcessor& p = *processor;
 
-    void setOversampling (int index) { setPlain (p, "oversampling", (float) index); }
+    void setOversampling (int index) { setPlain (p, vorla::ids::oversampling, (float) index); }
 };
 
 TEST_F (BlockProcessing, SmoothersRampInFloorOfBlockLengthSteps)
 {
     p.prepareToPlay (48000.0, 27);
-    auto& smoother = p.parameterSmoothers[VorlaZoralClipperProcessor::smootherThreshold];
+    auto& smoother = EngineAccess::parameterSmoothers (p)[EngineAccess::smootherThreshold];
     EXPECT_FALSE (smoother.isSmoothing());
     EXPECT_EQ (smoother.getCurrentValue(), 1.0f); // 0 dB
 
-    setPlain (p, "threshold", -6.0f);
+    setPlain (p, vorla::ids::threshold, -6.0f);
     juce::AudioBuffer<float> buffer (2, 27);
     buffer.clear();
     process (p, buffer);
 
-    const auto& values = p.controlBuffers[controlThreshold];
+    const auto& values = EngineAccess::controlBuffers (p)[controlThreshold];
     const float target = std::pow (10.0f, 0.05f * -6.0f);
     EXPECT_NE (values[24], target);
     EXPECT_EQ (values[25], target); // 26 steps at 48000 Hz for 27 samples
@@ -224,12 +224,12 @@ TEST_F (BlockProcessing, SmoothersRampInFloorOfBlockLengthSteps)
 
     // At 48 samples the ramp takes all 48 ticks.
     p.prepareToPlay (48000.0, 48);
-    setPlain (p, "threshold", -12.0f);
+    setPlain (p, vorla::ids::threshold, -12.0f);
     juce::AudioBuffer<float> longer (2, 48);
     longer.clear();
     process (p, longer);
-    EXPECT_NE (p.controlBuffers[controlThreshold][46], std::pow (10.0f, 0.05f * -12.0f));
-    EXPECT_EQ (p.controlBuffers[controlThreshold][47], std::pow (10.0f, 0.05f * -12.0f));
+    EXPECT_NE (EngineAccess::controlBuffers (p)[controlThreshold][46], std::pow (10.0f, 0.05f * -12.0f));
+    EXPECT_EQ (EngineAccess::controlBuffers (p)[controlThreshold][47], std::pow (10.0f, 0.05f * -12.0f));
 }
 
 TEST_F (BlockProcessing, PrepareSizesTheAnalysisAndClearsThePublishedData)
@@ -254,17 +254,17 @@ TEST_F (BlockProcessing, PrepareSizesTheAnalysisAndClearsThePublishedData)
     EXPECT_EQ (p.scopeHistory.writeIndex.load(), 0);
     EXPECT_TRUE (p.editorActive.load()); // the editor's flag is not the engine's to clear
 
-    EXPECT_EQ (p.controlBuffers[controlSaturationY].size(), 512u);
-    EXPECT_EQ (p.deltaBuffers[0].getNumSamples(), 8 * 512);
-    EXPECT_EQ (p.analysisBlockBuffers[0].size(), 8u * 512u);
-    EXPECT_EQ (p.currentOversamplingFactor, 1);
+    EXPECT_EQ (EngineAccess::controlBuffers (p)[controlSaturationY].size(), 512u);
+    EXPECT_EQ (EngineAccess::deltaBuffers (p)[0].getNumSamples(), 8 * 512);
+    EXPECT_EQ (EngineAccess::analysisBlockBuffers (p)[0].size(), 8u * 512u);
+    EXPECT_EQ (EngineAccess::currentOversamplingFactor (p), 1);
 
     // A very low rate sizes the ring as for 1000 Hz; an unusable rate falls back to 48000.
     p.prepareToPlay (800.0, 64);
     EXPECT_EQ (p.analysisFifo.ringSize.load(), 1 << 13);
     p.prepareToPlay (0.0, 0);
-    EXPECT_EQ (p.preparedSampleRate, 48000.0);
-    EXPECT_EQ (p.preparedBlockSize, 1);
+    EXPECT_EQ (EngineAccess::preparedSampleRate (p), 48000.0);
+    EXPECT_EQ (EngineAccess::preparedBlockSize (p), 1);
 }
 
 TEST_F (BlockProcessing, ReportedLatencyFollowsTheFactor)
@@ -277,7 +277,7 @@ TEST_F (BlockProcessing, ReportedLatencyFollowsTheFactor)
     for (int index = 1; index <= 3; ++index)
     {
         setOversampling (index);
-        const int expected = juce::roundToInt (p.oversamplers[(size_t) index - 1]->getLatencyInSamples());
+        const int expected = juce::roundToInt (EngineAccess::oversamplers (p)[(size_t) index - 1]->getLatencyInSamples());
         EXPECT_EQ (p.getLatencySamples(), expected) << index;
         EXPECT_GT (expected, previous) << index;
         previous = expected;
@@ -317,7 +317,7 @@ TEST_F (BlockProcessing, FactorChangeBetweenBlocksRestartsTheAnalysisWithoutAllo
         }
     }
 
-    EXPECT_EQ (p.currentOversamplingFactor, 8);
+    EXPECT_EQ (EngineAccess::currentOversamplingFactor (p), 8);
     EXPECT_EQ (p.analysisFifo.fftSize.load(), 1 << 17);
     EXPECT_EQ (p.analysisFifo.readLength.load(), (1 << 17) + (1 << 16));
     EXPECT_EQ (p.analysisFifo.ringSize.load(), 1 << 18);
@@ -328,9 +328,9 @@ TEST_F (BlockProcessing, FactorChangeBetweenBlocksRestartsTheAnalysisWithoutAllo
 TEST_F (BlockProcessing, BypassPassesAudioBitForBitAndLetsTheOverlayFade)
 {
     p.prepareToPlay (48000.0, 128);
-    setPlain (p, "inputGainDb", 12.0f);
-    setPlain (p, "threshold", -20.0f);
-    setPlain (p, "foldMode", 2.0f);
+    setPlain (p, vorla::ids::inputGainDb, 12.0f);
+    setPlain (p, vorla::ids::threshold, -20.0f);
+    setPlain (p, vorla::ids::foldMode, 2.0f);
     setOversampling (2);
 
     juce::AudioBuffer<float> buffer (2, 128);
@@ -342,7 +342,7 @@ TEST_F (BlockProcessing, BypassPassesAudioBitForBitAndLetsTheOverlayFade)
     const float min = p.levelChangeOverlay.minDb.load();
     ASSERT_GT (meter, 0.0f);
 
-    setPlain (p, "pluginBypass", 1.0f);
+    setPlain (p, vorla::ids::pluginBypass, 1.0f);
     fillTestSignal (buffer, 0.5f, 128);
     juce::AudioBuffer<float> original (buffer);
     process (p, buffer);
@@ -354,7 +354,7 @@ TEST_F (BlockProcessing, BypassPassesAudioBitForBitAndLetsTheOverlayFade)
     EXPECT_EQ (p.meterPeaks.inputLeft.load(), meter);
     EXPECT_FLOAT_EQ (p.levelChangeOverlay.maxDb.load(), max * 0.9f);
     EXPECT_FLOAT_EQ (p.levelChangeOverlay.minDb.load(), min * 0.9f);
-    EXPECT_EQ (p.blockInputPeak, 0.0f);
+    EXPECT_EQ (EngineAccess::blockInputPeak (p), 0.0f);
 }
 
 TEST_F (BlockProcessing, DefaultsAtOneTimesAreTransparent)
@@ -380,7 +380,7 @@ TEST_F (BlockProcessing, DefaultsAtEveryFactorReproduceTheSignalAfterTheLatency)
     for (int index = 1; index <= 3; ++index)
     {
         auto fresh = makeProcessor();
-        setPlain (*fresh, "oversampling", (float) index);
+        setPlain (*fresh, vorla::ids::oversampling, (float) index);
         fresh->prepareToPlay (48000.0, 256);
         const int latency = fresh->getLatencySamples();
 
@@ -417,17 +417,17 @@ TEST_F (BlockProcessing, DefaultsAtEveryFactorReproduceTheSignalAfterTheLatency)
 TEST_F (BlockProcessing, EmptyBlockOnlyUpdatesTargetsAndEqSettings)
 {
     p.prepareToPlay (48000.0, 64);
-    setPlain (p, "inputGainDb", 6.0f);
-    setBand (p, "preBand", 2, vorla::bandTypeBell, 777.0f, 3.0f);
+    setPlain (p, vorla::ids::inputGainDb, 6.0f);
+    setBand (p, vorla::ids::preBand, 2, vorla::bandTypeBell, 777.0f, 3.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
     process (p, empty);
 
-    EXPECT_FLOAT_EQ (p.parameterSmoothers[VorlaZoralClipperProcessor::smootherInputGain].getTargetValue(),
+    EXPECT_FLOAT_EQ (EngineAccess::parameterSmoothers (p)[EngineAccess::smootherInputGain].getTargetValue(),
                      std::pow (10.0f, 0.05f * 6.0f));
-    EXPECT_EQ (p.inputEqBank.bands[2].freqHz, 777.0f);
-    EXPECT_EQ (p.inputEqBank.bands[2].gainDb, 3.0f);
-    EXPECT_FALSE (p.inputEqBank.bandOff[2]);
+    EXPECT_EQ (EngineAccess::inputEqBank (p).bands[2].freqHz, 777.0f);
+    EXPECT_EQ (EngineAccess::inputEqBank (p).bands[2].gainDb, 3.0f);
+    EXPECT_FALSE (EngineAccess::inputEqBank (p).bandOff[2]);
     EXPECT_EQ (p.meterPeaks.inputLeft.load(), 0.0f);
 
     // No channels at all is survived too.
@@ -438,14 +438,14 @@ TEST_F (BlockProcessing, EmptyBlockOnlyUpdatesTargetsAndEqSettings)
 TEST_F (BlockProcessing, BlockLongerThanAnnouncedIsProcessedLikeAPreparedOne)
 {
     setOversampling (1);
-    setPlain (p, "threshold", -10.0f);
-    setPlain (p, "foldMode", 1.0f);
+    setPlain (p, vorla::ids::threshold, -10.0f);
+    setPlain (p, vorla::ids::foldMode, 1.0f);
     p.prepareToPlay (48000.0, 64);
 
     auto reference = makeProcessor();
-    setPlain (*reference, "oversampling", 1.0f);
-    setPlain (*reference, "threshold", -10.0f);
-    setPlain (*reference, "foldMode", 1.0f);
+    setPlain (*reference, vorla::ids::oversampling, 1.0f);
+    setPlain (*reference, vorla::ids::threshold, -10.0f);
+    setPlain (*reference, vorla::ids::foldMode, 1.0f);
     reference->prepareToPlay (48000.0, 256);
 
     juce::AudioBuffer<float> buffer (2, 200), expected (2, 200);
@@ -455,8 +455,8 @@ TEST_F (BlockProcessing, BlockLongerThanAnnouncedIsProcessedLikeAPreparedOne)
     process (p, buffer);
     process (*reference, expected);
 
-    EXPECT_EQ (p.oversamplerBlockSize, 200);
-    EXPECT_GE (p.controlBuffers[0].size(), 200u);
+    EXPECT_EQ (EngineAccess::oversamplerBlockSize (p), 200);
+    EXPECT_GE (EngineAccess::controlBuffers (p)[0].size(), 200u);
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 200; ++i)
@@ -467,7 +467,7 @@ TEST_F (BlockProcessing, MonoBufferOnAStereoPreparationRepeatsTheLeftValues)
 {
     p.prepareToPlay (48000.0, 128);
     p.editorActive = true;
-    setPlain (p, "inputGainDb", -6.0f);
+    setPlain (p, vorla::ids::inputGainDb, -6.0f);
 
     juce::AudioBuffer<float> mono (1, 128);
     fillTestSignal (mono, 0.5f);
@@ -487,13 +487,13 @@ TEST_F (BlockProcessing, MonoBufferOnAStereoPreparationRepeatsTheLeftValues)
 
 TEST_F (BlockProcessing, ExtraChannelsAreSilencedAndTheFirstTwoProcessedAsStereo)
 {
-    setPlain (p, "threshold", -12.0f);
+    setPlain (p, vorla::ids::threshold, -12.0f);
     setOversampling (1);
     p.prepareToPlay (48000.0, 128);
 
     auto reference = makeProcessor();
-    setPlain (*reference, "threshold", -12.0f);
-    setPlain (*reference, "oversampling", 1.0f);
+    setPlain (*reference, vorla::ids::threshold, -12.0f);
+    setPlain (*reference, vorla::ids::oversampling, 1.0f);
     reference->prepareToPlay (48000.0, 128);
 
     juce::AudioBuffer<float> wide (4, 128), stereo (2, 128);
@@ -524,7 +524,7 @@ TEST_F (BlockProcessing, MonoLayoutProcessesOneChannelAtEveryFactor)
     {
         setOversampling (index);
         p.prepareToPlay (48000.0, 64);
-        EXPECT_EQ (p.preparedChannelCount, 1);
+        EXPECT_EQ (EngineAccess::preparedChannelCount (p), 1);
 
         juce::AudioBuffer<float> buffer (1, 64);
         fillTestSignal (buffer, 0.5f);
@@ -543,16 +543,16 @@ TEST_F (BlockProcessing, MonoLayoutProcessesOneChannelAtEveryFactor)
 TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
 {
     p.prepareToPlay (48000.0, 64);
-    setBand (p, "preBand", 0, vorla::bandTypeBell, 1000.0f, 0.0f, 1.0f);
-    p.syncEqBankFromParameters (p.inputEqBank, 0);
+    setBand (p, vorla::ids::preBand, 0, vorla::bandTypeBell, 1000.0f, 0.0f, 1.0f);
+    EngineAccess::syncEqBankFromParameters (p, EngineAccess::inputEqBank (p), 0);
 
-    auto& bank = p.inputEqBank;
+    auto& bank = EngineAccess::inputEqBank (p);
     auto& band = bank.bands[0];
     const auto resync = [&]
     {
         bank.dirty = false;
         bank.structureChanged = {};
-        p.syncEqBankFromParameters (bank, 0);
+        EngineAccess::syncEqBankFromParameters (p, bank, 0);
     };
 
     // Frequency: 1.25e-4 of 1000 Hz is 0.125 Hz.
@@ -585,26 +585,26 @@ TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
     EXPECT_EQ (band.q, 1.0f);
 
     // The slope of a Bell: dirty, but no structure change.
-    setPlain (p, "preBand0SlopeOrder", 3.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandSlopeOrder), 3.0f);
     resync();
     EXPECT_TRUE (bank.dirty);
     EXPECT_FALSE (bank.structureChanged[0]);
     EXPECT_EQ (band.slopeOrder, 4);
 
     // The slope of a Low-pass band and any type change are structural.
-    setPlain (p, "preBand0Type", (float) vorla::bandTypeLowPass);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType), (float) vorla::bandTypeLowPass);
     resync();
     EXPECT_TRUE (bank.structureChanged[0]);
-    setPlain (p, "preBand0SlopeOrder", 7.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandSlopeOrder), 7.0f);
     resync();
     EXPECT_TRUE (bank.structureChanged[0]);
     EXPECT_EQ (band.slopeOrder, 8);
 
     // Off follows "InUse" and "Bypass".
-    setPlain (p, "preBand0Bypass", 1.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandBypass), 1.0f);
     resync();
     EXPECT_TRUE (bank.bandOff[0]);
-    setPlain (p, "preBypass", 1.0f);
+    setPlain (p, vorla::ids::preBypass, 1.0f);
     resync();
     EXPECT_TRUE (bank.stripBypassed);
 }
@@ -612,8 +612,8 @@ TEST_F (BlockProcessing, EqSyncIgnoresMovesWithinTheTolerances)
 TEST_F (BlockProcessing, ResetAndReleaseKeepTheSizesAndClearLevelsAndMemories)
 {
     setOversampling (2);
-    setPlain (p, "saturationX", 0.5f);
-    setPlain (p, "threshold", -6.0f);
+    setPlain (p, vorla::ids::saturationX, 0.5f);
+    setPlain (p, vorla::ids::threshold, -6.0f);
     p.prepareToPlay (48000.0, 128);
     p.editorActive = true;
 
@@ -624,13 +624,13 @@ TEST_F (BlockProcessing, ResetAndReleaseKeepTheSizesAndClearLevelsAndMemories)
     const int scopeIndex = p.scopeHistory.writeIndex.load();
     const float scopeSample = p.scopeHistory.left[10];
     ASSERT_GT (p.meterPeaks.outputLeft.load(), 0.0f);
-    ASSERT_NE (p.saturationStates.channels[0].follower, 0.0f);
+    ASSERT_NE (EngineAccess::saturationStates (p).channels[0].follower, 0.0f);
 
     p.reset();
     EXPECT_EQ (p.meterPeaks.inputLeft.load(), 0.0f);
     EXPECT_EQ (p.meterPeaks.outputRight.load(), 0.0f);
     EXPECT_EQ (p.levelChangeOverlay.meanDb.load(), 0.0f);
-    EXPECT_EQ (p.saturationStates.channels[0].follower, 0.0f);
+    EXPECT_EQ (EngineAccess::saturationStates (p).channels[0].follower, 0.0f);
     EXPECT_EQ (p.scopeHistory.writeIndex.load(), scopeIndex); // the rings stay
     EXPECT_EQ (p.scopeHistory.left[10], scopeSample);
 
@@ -653,9 +653,9 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
 {
     const auto configure = [] (VorlaZoralClipperProcessor& target)
     {
-        setPlain (target, "threshold", -12.0f);
-        setPlain (target, "delta", 6.0f);
-        setPlain (target, "foldMode", 1.0f);
+        setPlain (target, vorla::ids::threshold, -12.0f);
+        setPlain (target, vorla::ids::delta, 6.0f);
+        setPlain (target, vorla::ids::foldMode, 1.0f);
         target.prepareToPlay (48000.0, 128);
     };
 
@@ -664,8 +664,8 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
     configure (p);
 
     // A delta band in use but bypassed: no active band.
-    setBand (p, "clipBand", 0, vorla::bandTypeLowPass, 3000.0f, 0.0f);
-    setPlain (p, "clipBand0Bypass", 1.0f);
+    setBand (p, vorla::ids::clipBand, 0, vorla::bandTypeLowPass, 3000.0f, 0.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), 1.0f);
 
     juce::AudioBuffer<float> buffer (2, 128), expected (2, 128);
     fillTestSignal (buffer, 0.8f);
@@ -673,22 +673,22 @@ TEST_F (BlockProcessing, DeltaEqWithoutAnActiveBandTakesThePlainPathAndLeavesThe
     process (p, buffer);
     process (*reference, expected);
 
-    EXPECT_TRUE (p.deltaPositiveEqBank.dirty); // synchronised but neither updated nor run
-    EXPECT_TRUE (p.deltaNegativeEqBank.dirty);
+    EXPECT_TRUE (EngineAccess::deltaPositiveEqBank (p).dirty); // synchronised but neither updated nor run
+    EXPECT_TRUE (EngineAccess::deltaNegativeEqBank (p).dirty);
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 128; ++i)
             ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i));
 
     // The band active: the delta EQ runs and changes the sound.
-    setPlain (p, "clipBand0Bypass", 0.0f);
+    setPlain (p, makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), 0.0f);
     fillTestSignal (buffer, 0.8f, 128);
     expected.makeCopyOf (buffer);
     process (p, buffer);
     process (*reference, expected);
 
-    EXPECT_FALSE (p.deltaPositiveEqBank.dirty);
-    EXPECT_FALSE (p.deltaNegativeEqBank.dirty);
+    EXPECT_FALSE (EngineAccess::deltaPositiveEqBank (p).dirty);
+    EXPECT_FALSE (EngineAccess::deltaNegativeEqBank (p).dirty);
 
     double difference = 0.0;
 

@@ -79,17 +79,17 @@ protected:
 
     void setSomeValues()
     {
-        setPlain ("threshold", -12.3f);
-        setPlain ("delta", 7.5f);
-        setPlain ("oversampling", 2.0f);
-        setPlain ("preBand2Type", 3.0f);
-        setPlain ("clipBand5FreqHz", 4321.0f);
-        setPlain ("outBand7GainDb", -3.5f);
-        setPlain ("saturationX", 0.37f);
-        setPlain ("foldMode", 2.0f);
-        setPlain ("opampMode", 1.0f);
-        setPlain ("eqCurrentTab", 3.0f);
-        setPlain ("showScopes", 1.0f);
+        setPlain (vorla::ids::threshold, -12.3f);
+        setPlain (vorla::ids::delta, 7.5f);
+        setPlain (vorla::ids::oversampling, 2.0f);
+        setPlain (makeBandParameterId (vorla::ids::preBand, 2, vorla::ids::bandType), 3.0f);
+        setPlain (makeBandParameterId (vorla::ids::clipBand, 5, vorla::ids::bandFreqHz), 4321.0f);
+        setPlain (makeBandParameterId (vorla::ids::outBand, 7, vorla::ids::bandGainDb), -3.5f);
+        setPlain (vorla::ids::saturationX, 0.37f);
+        setPlain (vorla::ids::foldMode, 2.0f);
+        setPlain (vorla::ids::opampMode, 1.0f);
+        setPlain (vorla::ids::eqCurrentTab, 3.0f);
+        setPlain (vorla::ids::showScopes, 1.0f);
     }
 };
 } // namespace
@@ -190,7 +190,7 @@ TEST_F (EffectStateTest, LengthFieldLargerThanTheDataReadsWhatIsThere)
     auto block = blockFor (document ("<PARAM id=\"threshold\" value=\"-6\"/>"));
     static_cast<juce::uint32*> (block.getData())[1] = 0x7fffffffu;
     restore (block);
-    EXPECT_FLOAT_EQ (plain ("threshold"), -6.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -6.0f);
 }
 
 TEST_F (EffectStateTest, PartialDocumentChangesOnlyWhatItNames)
@@ -200,14 +200,14 @@ TEST_F (EffectStateTest, PartialDocumentChangesOnlyWhatItNames)
 
     restore (blockFor (document ("<PARAM id=\"threshold\" value=\"-6\"/>")));
 
-    EXPECT_FLOAT_EQ (plain ("threshold"), -6.0f);
-    before[2] = param ("threshold").getValue();
+    EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -6.0f);
+    before[2] = param (vorla::ids::threshold).getValue();
     EXPECT_EQ (normalisedValues (processor), before);
 
     const auto xml = juce::parseXML (xmlTextOf (saveState (processor)));
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 195);
-    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "threshold");
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), vorla::ids::threshold);
 
     juce::String previous;
 
@@ -221,19 +221,19 @@ TEST_F (EffectStateTest, PartialDocumentChangesOnlyWhatItNames)
 
 TEST_F (EffectStateTest, MissingValueResetsToDefaultAndBadValuesStayClean)
 {
-    setPlain ("delta", 12.0f);
-    setPlain ("threshold", -20.0f);
-    setPlain ("inputGainDb", 5.0f);
+    setPlain (vorla::ids::delta, 12.0f);
+    setPlain (vorla::ids::threshold, -20.0f);
+    setPlain (vorla::ids::inputGainDb, 5.0f);
     restore (blockFor (document ("<PARAM id=\"delta\"/>"
                                  "<PARAM id=\"threshold\" value=\"nan\"/>"
                                  "<PARAM id=\"inputGainDb\" value=\"1e999\"/>"
                                  "<PARAM id=\"outputGainDb\" value=\"1000\"/>"
                                  "<PARAM id=\"noSuchParameter\" value=\"3\"/>")));
 
-    EXPECT_FLOAT_EQ (plain ("delta"), 0.0f);
-    EXPECT_FLOAT_EQ (plain ("threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (plain ("inputGainDb"), 20.0f);
-    EXPECT_FLOAT_EQ (plain ("outputGainDb"), 20.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::delta), 0.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -20.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::inputGainDb), 20.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::outputGainDb), 20.0f);
 
     for (auto* p : processor.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
@@ -249,8 +249,8 @@ TEST_F (EffectStateTest, ChildrenOfAnotherTagSetNothingAndAreWrittenBack)
     } counter;
 
     processor.prepareToPlay (48000.0, 512);
-    setPlain ("outBand7FreqHz", 30000.0f);
-    setPlain ("oversampling", 1.0f);
+    setPlain (makeBandParameterId (vorla::ids::outBand, 7, vorla::ids::bandFreqHz), 30000.0f);
+    setPlain (vorla::ids::oversampling, 1.0f);
     processor.addListener (&counter);
     const int latency = processor.getLatencySamples();
 
@@ -260,9 +260,9 @@ TEST_F (EffectStateTest, ChildrenOfAnotherTagSetNothingAndAreWrittenBack)
                                  "<FOO id=\"oversampling\" value=\"0\"/>")));
 
     processor.removeListener (&counter);
-    EXPECT_FLOAT_EQ (plain ("threshold"), -3.0f);
-    EXPECT_FLOAT_EQ (plain ("oversampling"), 1.0f);
-    EXPECT_FLOAT_EQ (plain ("outBand7FreqHz"), 30000.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -3.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::oversampling), 1.0f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 7, vorla::ids::bandFreqHz)), 30000.0f);
     EXPECT_EQ (processor.getLatencySamples(), latency);
     EXPECT_EQ (counter.changes, 0);
 
@@ -270,7 +270,7 @@ TEST_F (EffectStateTest, ChildrenOfAnotherTagSetNothingAndAreWrittenBack)
     EXPECT_TRUE (text.contains ("<FOO id=\"threshold\" value=\"-6\" extra=\"x\"/><FOO id=\"oversampling\" value=\"0\"/>")) << text;
 
     // Saving again after more edits still leaves them alone.
-    setPlain ("threshold", -9.0f);
+    setPlain (vorla::ids::threshold, -9.0f);
     EXPECT_TRUE (xmlTextOf (saveState (processor)).contains ("<FOO id=\"threshold\" value=\"-6\" extra=\"x\"/>"));
 }
 
@@ -278,12 +278,12 @@ TEST_F (EffectStateTest, OpampSettlesInFavourOfTheMode)
 {
     // Documents list their ids in ascending order, as every save does.
     restore (blockFor (document ("<PARAM id=\"opampBypass\" value=\"0\"/><PARAM id=\"opampMode\" value=\"2\"/>")));
-    EXPECT_FLOAT_EQ (plain ("opampMode"), 2.0f);
-    EXPECT_FLOAT_EQ (plain ("opampBypass"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), 2.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), 1.0f);
 
     restore (blockFor (document ("<PARAM id=\"opampBypass\" value=\"1\"/><PARAM id=\"opampMode\" value=\"0\"/>")));
-    EXPECT_FLOAT_EQ (plain ("opampMode"), 0.0f);
-    EXPECT_FLOAT_EQ (plain ("opampBypass"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), 0.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), 0.0f);
 }
 
 // A restore settles the pair before it returns, as if each change of one had
@@ -312,16 +312,16 @@ TEST_F (EffectStateTest, OpampPairSettlesInDocumentOrder)
     for (const auto& c : cases)
     {
         restore (blockFor (document ("<PARAM id=\"opampMode\" value=\"" + juce::String (c.startMode) + "\"/>")));
-        ASSERT_FLOAT_EQ (plain ("opampMode"), (float) c.startMode);
-        ASSERT_EQ (plain ("opampBypass"), c.startMode == 2 ? 1.0f : 0.0f);
+        ASSERT_FLOAT_EQ (plain (vorla::ids::opampMode), (float) c.startMode);
+        ASSERT_EQ (plain (vorla::ids::opampBypass), c.startMode == 2 ? 1.0f : 0.0f);
 
         restore (blockFor (document (c.body)));
-        EXPECT_FLOAT_EQ (plain ("opampMode"), c.mode) << c.startMode << " " << c.body;
-        EXPECT_FLOAT_EQ (plain ("opampBypass"), c.bypass) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), c.mode) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), c.bypass) << c.startMode << " " << c.body;
 
         vorla::test::runMessageLoopFor (60);
-        EXPECT_FLOAT_EQ (plain ("opampMode"), c.mode) << c.startMode << " " << c.body;
-        EXPECT_FLOAT_EQ (plain ("opampBypass"), c.bypass) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), c.mode) << c.startMode << " " << c.body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), c.bypass) << c.startMode << " " << c.body;
     }
 }
 
@@ -329,14 +329,14 @@ TEST_F (EffectStateTest, OpampPairSettlesInDocumentOrder)
 // answered first, as it would have been by then.
 TEST_F (EffectStateTest, RestoreAnswersAPendingMirrorFirst)
 {
-    setPlain ("opampMode", 1.0f);
+    setPlain (vorla::ids::opampMode, 1.0f);
     ASSERT_TRUE (vorla::test::letOpampMirrorSettle (processor));
 
-    setPlain ("opampBypass", 1.0f); // the mode would follow to "Bypass"
+    setPlain (vorla::ids::opampBypass, 1.0f); // the mode would follow to "Bypass"
     restore (blockFor (document ("<PARAM id=\"threshold\" value=\"-3\"/>")));
 
-    EXPECT_FLOAT_EQ (plain ("opampMode"), 2.0f);
-    EXPECT_FLOAT_EQ (plain ("opampBypass"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), 2.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), 1.0f);
 }
 
 // Every saved value is finite, within its range and the value the host sees,
@@ -346,22 +346,23 @@ TEST_F (EffectStateTest, RestoreThenSaveWritesWhatTheHostSees)
 {
     const struct
     {
-        const char* id;
+        juce::String id;
         const char* value;
         float expected;
     } cases[] = {
-        { "clipBand0Bypass", "inf", 1.0f },
-        { "clipBand0Bypass", "-inf", 0.0f },
-        { "threshold", "1e6", 0.0f },
-        { "threshold", "-1e999", -48.0f },
-        { "inputGainDb", "-1e9", -60.0f },
-        { "outputGainDb", "1e999", 20.0f },
-        { "delta", "36.04", 36.0f },
-        { "foldMode", "7", 2.0f },
-        { "oversampling", "-2", 0.0f },
-        { "eqCurrentTab", "99", 3.0f },
-        { "preBand3Q", "1e30", param ("preBand3Q").getNormalisableRange().end },
-        { "outBand5FreqHz", "-5", 1.0f },
+        { makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), "inf", 1.0f },
+        { makeBandParameterId (vorla::ids::clipBand, 0, vorla::ids::bandBypass), "-inf", 0.0f },
+        { vorla::ids::threshold, "1e6", 0.0f },
+        { vorla::ids::threshold, "-1e999", -48.0f },
+        { vorla::ids::inputGainDb, "-1e9", -60.0f },
+        { vorla::ids::outputGainDb, "1e999", 20.0f },
+        { vorla::ids::delta, "36.04", 36.0f },
+        { vorla::ids::foldMode, "7", 2.0f },
+        { vorla::ids::oversampling, "-2", 0.0f },
+        { vorla::ids::eqCurrentTab, "99", 3.0f },
+        { makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandQ), "1e30",
+          param (makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandQ)).getNormalisableRange().end },
+        { makeBandParameterId (vorla::ids::outBand, 5, vorla::ids::bandFreqHz), "-5", 1.0f },
     };
 
     for (const auto& c : cases)
@@ -394,18 +395,18 @@ TEST_F (EffectStateTest, ParamElementWithRepeatedAttributeSetsNothing)
 
     for (const char* body : bodies)
     {
-        setPlain ("threshold", -12.0f);
-        setPlain ("delta", 5.0f);
+        setPlain (vorla::ids::threshold, -12.0f);
+        setPlain (vorla::ids::delta, 5.0f);
 
         restore (blockFor (document (juce::String (body) + "<PARAM id=\"saturationX\" value=\"0.25\"/>")));
-        EXPECT_FLOAT_EQ (plain ("threshold"), -12.0f) << body;
-        EXPECT_FLOAT_EQ (plain ("delta"), 5.0f) << body;
-        EXPECT_FLOAT_EQ (plain ("saturationX"), 0.25f) << body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -12.0f) << body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::delta), 5.0f) << body;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::saturationX), 0.25f) << body;
 
         const auto saved = savedValuesMatchTheHost();
         ASSERT_EQ (saved.size(), 195u) << body;
-        EXPECT_FLOAT_EQ ((float) saved.at ("threshold"), -12.0f) << body;
-        EXPECT_FLOAT_EQ ((float) saved.at ("delta"), 5.0f) << body;
+        EXPECT_FLOAT_EQ ((float) saved.at (vorla::ids::threshold), -12.0f) << body;
+        EXPECT_FLOAT_EQ ((float) saved.at (vorla::ids::delta), 5.0f) << body;
     }
 }
 
@@ -414,10 +415,10 @@ TEST_F (EffectStateTest, RestoreClampsBandsToTheRestoredRate)
     processor.setRateAndBufferSizeDetails (44100.0, 512);
 
     restore (blockFor (document ("<PARAM id=\"oversampling\" value=\"0\"/><PARAM id=\"outBand4FreqHz\" value=\"30000\"/>")));
-    EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 22049.0f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandFreqHz)), 22049.0f);
 
     restore (blockFor (document ("<PARAM id=\"oversampling\" value=\"1\"/><PARAM id=\"outBand4FreqHz\" value=\"30000\"/>")));
-    EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 30000.0f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandFreqHz)), 30000.0f);
 }
 
 TEST_F (EffectStateTest, OtherRootTagReplacesTheTreeButNoValue)
@@ -512,7 +513,7 @@ TEST_F (EffectStateTest, HugeDocumentIsHandled)
 
     body << "<PARAM id=\"threshold\" value=\"-9\"/>";
     restore (blockFor (document (body.toString())));
-    EXPECT_FLOAT_EQ (plain ("threshold"), -9.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::threshold), -9.0f);
 }
 
 TEST (XmlNestingScan, CountsElementDepth)

@@ -66,12 +66,12 @@ void moveHeavy (VorlaZoralClipperProcessor& p, int step)
 {
     const float shift = step == 0 ? 1.0f : -0.5f;
 
-    setPlain (p, "threshold", step == 0 ? -9.0f : -15.0f);
-    setPlain (p, "delta", step == 0 ? 8.0f : -3.0f);
-    setPlain (p, "foldMode", step == 0 ? 1.0f : 2.0f);
-    setPlain (p, "saturationX", step == 0 ? 0.8f : 0.2f);
-    setPlain (p, "inputGainDb", step == 0 ? 9.0f : 4.0f);
-    setPlain (p, "outputGainDb", step == 0 ? -3.0f : 1.0f);
+    setPlain (p, vorla::ids::threshold, step == 0 ? -9.0f : -15.0f);
+    setPlain (p, vorla::ids::delta, step == 0 ? 8.0f : -3.0f);
+    setPlain (p, vorla::ids::foldMode, step == 0 ? 1.0f : 2.0f);
+    setPlain (p, vorla::ids::saturationX, step == 0 ? 0.8f : 0.2f);
+    setPlain (p, vorla::ids::inputGainDb, step == 0 ? 9.0f : 4.0f);
+    setPlain (p, vorla::ids::outputGainDb, step == 0 ? -3.0f : 1.0f);
 
     for (const char* prefix : eqStripPrefixes)
     {
@@ -108,7 +108,7 @@ void applyRandom (VorlaZoralClipperProcessor& p, juce::Random& r, bool everythin
                 freqHz = 2000.0f * std::pow (10.0f, r.nextFloat());
             else if (type == bandTypeHighPass)
                 freqHz = 20.0f * std::pow (15.0f, r.nextFloat());
-            else if (type == bandTypeBandPass && std::strcmp (prefix, "clipBand") != 0 && r.nextFloat() < 0.8f)
+            else if (type == bandTypeBandPass && std::strcmp (prefix, vorla::ids::clipBand) != 0 && r.nextFloat() < 0.8f)
                 type = bandTypeBell;
 
             // Drawn last to first, in named steps, so that every compiler
@@ -125,20 +125,20 @@ void applyRandom (VorlaZoralClipperProcessor& p, juce::Random& r, bool everythin
     for (const char* id : eqStripBypassIds)
         setPlain (p, id, r.nextFloat() < 0.1f ? 1.0f : 0.0f);
 
-    setPlain (p, "inputGainDb", between (-6.0f, 12.0f));
-    setPlain (p, "outputGainDb", between (-6.0f, 3.0f));
-    setPlain (p, "threshold", between (-30.0f, -3.0f));
-    setPlain (p, "delta", between (-20.0f, 20.0f));
-    setPlain (p, "foldMode", (float) r.nextInt (3));
-    setPlain (p, "saturationX", r.nextFloat());
-    setPlain (p, "saturationY", r.nextFloat());
-    setPlain (p, "linearMute", r.nextFloat() < 0.2f ? 1.0f : 0.0f);
-    setPlain (p, "jfetMute", r.nextFloat() < 0.2f ? 1.0f : 0.0f);
-    setPlain (p, "xfmrMute", r.nextFloat() < 0.2f ? 1.0f : 0.0f);
-    setPlain (p, "opampMode", (float) r.nextInt (3));
-    setPlain (p, "jfetFlip", r.nextBool() ? 1.0f : 0.0f);
-    setPlain (p, "xfmrFlip", r.nextBool() ? 1.0f : 0.0f);
-    setPlain (p, "saturationBypass", r.nextFloat() < 0.1f ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::inputGainDb, between (-6.0f, 12.0f));
+    setPlain (p, vorla::ids::outputGainDb, between (-6.0f, 3.0f));
+    setPlain (p, vorla::ids::threshold, between (-30.0f, -3.0f));
+    setPlain (p, vorla::ids::delta, between (-20.0f, 20.0f));
+    setPlain (p, vorla::ids::foldMode, (float) r.nextInt (3));
+    setPlain (p, vorla::ids::saturationX, r.nextFloat());
+    setPlain (p, vorla::ids::saturationY, r.nextFloat());
+    setPlain (p, vorla::ids::linearMute, r.nextFloat() < 0.2f ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::jfetMute, r.nextFloat() < 0.2f ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::xfmrMute, r.nextFloat() < 0.2f ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::opampMode, (float) r.nextInt (3));
+    setPlain (p, vorla::ids::jfetFlip, r.nextBool() ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::xfmrFlip, r.nextBool() ? 1.0f : 0.0f);
+    setPlain (p, vorla::ids::saturationBypass, r.nextFloat() < 0.1f ? 1.0f : 0.0f);
 }
 
 // Two partials and a little noise per channel under a slow swell (well over
@@ -189,7 +189,7 @@ std::uint64_t runScenario (const Scenario& scenario, int oversamplingIndex)
     }
 
     scenario.setUp (p);
-    setPlain (p, "oversampling", (float) oversamplingIndex);
+    setPlain (p, vorla::ids::oversampling, (float) oversamplingIndex);
     p.prepareToPlay (sampleRate, preparedBlockSize);
 
     juce::Random noise (77);
@@ -212,9 +212,9 @@ std::uint64_t runScenario (const Scenario& scenario, int oversamplingIndex)
 
         checksum.add (p.meterPeaks.outputLeft.load());
         checksum.add (p.meterPeaks.outputRight.load());
-        checksum.add (p.levelChangeState.maxDb);
-        checksum.add (p.levelChangeState.minDb);
-        checksum.add (p.levelChangeState.meanDb);
+        checksum.add (EngineAccess::levelChangeState (p).maxDb);
+        checksum.add (EngineAccess::levelChangeState (p).minDb);
+        checksum.add (EngineAccess::levelChangeState (p).meanDb);
     }
 
     return checksum.value;

@@ -49,7 +49,7 @@ protected:
     {
         auto p = makeProcessor();
         applyHeavySettings (*p);
-        setPlain (*p, "oversampling", (float) GetParam());
+        setPlain (*p, vorla::ids::oversampling, (float) GetParam());
         p->prepareToPlay (48000.0, blockSize);
         p->editorActive = true;
         return p;
@@ -117,7 +117,7 @@ TEST_P (EngineRobustness, ParametersPushedOutOfRangeOrToNaNNeverReachTheSignal)
         EXPECT_TRUE (std::isfinite (p->meterPeaks.outputLeft.load()));
         EXPECT_TRUE (std::isfinite (p->levelChangeOverlay.maxDb.load()));
 
-        for (auto& smoother : p->parameterSmoothers)
+        for (auto& smoother : EngineAccess::parameterSmoothers (*p))
             EXPECT_TRUE (std::isfinite (smoother.getCurrentValue()));
     }
 
@@ -144,8 +144,8 @@ TEST_P (EngineRobustness, SteadyStateTakesNoLockAndAllocatesNothing)
         position += blockSize;
 
         // A parameter move every block keeps the smoothers and glides busy.
-        setPlain (*p, "threshold", -12.0f - (float) b);
-        setPlain (*p, "preBand2GainDb", -4.0f + (float) b);
+        setPlain (*p, vorla::ids::threshold, -12.0f - (float) b);
+        setPlain (*p, makeBandParameterId (vorla::ids::preBand, 2, vorla::ids::bandGainDb), -4.0f + (float) b);
 
         ScopedLockCounter locks;
         ScopedAllocationCounter allocations;
@@ -172,7 +172,7 @@ TEST (EngineOddSetups, UnusualRatesAndBlockSizesProcessCleanly)
         {
             auto p = makeProcessor();
             applyHeavySettings (*p);
-            setPlain (*p, "oversampling", (float) index);
+            setPlain (*p, vorla::ids::oversampling, (float) index);
             p->prepareToPlay (rate, 33);
             p->editorActive = true;
 
@@ -188,8 +188,8 @@ TEST (EngineOddSetups, UnusualRatesAndBlockSizesProcessCleanly)
     // An absurd announced block size is capped rather than allocated.
     auto p = makeProcessor();
     p->prepareToPlay (48000.0, std::numeric_limits<int>::max());
-    EXPECT_EQ (p->preparedBlockSize, VorlaZoralClipperProcessor::maxPreparedBlockSize);
-    EXPECT_EQ (p->deltaBuffers[0].getNumSamples(), 8 * VorlaZoralClipperProcessor::maxPreparedBlockSize);
+    EXPECT_EQ (EngineAccess::preparedBlockSize (*p), EngineAccess::maxPreparedBlockSize);
+    EXPECT_EQ (EngineAccess::deltaBuffers (*p)[0].getNumSamples(), 8 * EngineAccess::maxPreparedBlockSize);
 }
 
 TEST (EngineCounters, CountersSeeWhatTheyCount)

@@ -3,6 +3,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/support/EditorRenderer.h"
 #include "tests/support/HeavySettings.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ inline float plainValueOf (VorlaZoralClipperProcessor& processor, const juce::St
 // "opampBypass" is on exactly in the mode "Bypass".
 inline bool opampPairInStep (VorlaZoralClipperProcessor& processor)
 {
-    return (plainValueOf (processor, "opampBypass") >= 0.5f) == (plainValueOf (processor, "opampMode") == 2.0f);
+    return (plainValueOf (processor, vorla::ids::opampBypass) >= 0.5f) == (plainValueOf (processor, vorla::ids::opampMode) == 2.0f);
 }
 
 // The op-amp mirror writes on the message thread: runs the loop until the two

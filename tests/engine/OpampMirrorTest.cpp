@@ -45,10 +45,10 @@ constexpr int blockSize = 256;
 std::unique_ptr<VorlaZoralClipperProcessor> preparedWithOpampMode (int mode)
 {
     auto p = makeProcessor();
-    setPlain (*p, "threshold", -12.0f);
-    setPlain (*p, "saturationX", 0.1f);
-    setPlain (*p, "saturationY", 0.1f);
-    setPlain (*p, "opampMode", (float) mode);
+    setPlain (*p, vorla::ids::threshold, -12.0f);
+    setPlain (*p, vorla::ids::saturationX, 0.1f);
+    setPlain (*p, vorla::ids::saturationY, 0.1f);
+    setPlain (*p, vorla::ids::opampMode, (float) mode);
     EXPECT_TRUE (letOpampMirrorSettle (*p));
     p->prepareToPlay (48000.0, blockSize);
     return p;
@@ -81,12 +81,12 @@ TEST (OpampMirror, AudioFollowsAChangeBeforeTheMirrorWrites)
         float value;
         int settledMode;
     } cases[] = {
-        { 1, "opampBypass", 1.0f, 2 },
-        { 2, "opampBypass", 0.0f, 0 },
-        { 0, "opampBypass", 1.0f, 2 },
-        { 1, "opampBypass", 0.0f, 1 },
-        { 0, "opampMode", 1.0f, 1 },
-        { 2, "opampMode", 1.0f, 1 },
+        { 1, vorla::ids::opampBypass, 1.0f, 2 },
+        { 2, vorla::ids::opampBypass, 0.0f, 0 },
+        { 0, vorla::ids::opampBypass, 1.0f, 2 },
+        { 1, vorla::ids::opampBypass, 0.0f, 1 },
+        { 0, vorla::ids::opampMode, 1.0f, 1 },
+        { 2, vorla::ids::opampMode, 1.0f, 1 },
     };
 
     for (const auto& c : cases)
@@ -99,7 +99,7 @@ TEST (OpampMirror, AudioFollowsAChangeBeforeTheMirrorWrites)
         processBlocks (*changed, changedPosition, 2, changedOutput);
         processBlocks (*reference, referencePosition, 2, referenceOutput);
 
-        setPlain (*reference, "opampMode", (float) c.settledMode);
+        setPlain (*reference, vorla::ids::opampMode, (float) c.settledMode);
         ASSERT_TRUE (letOpampMirrorSettle (*reference));
 
         // No message loop runs from here until the comparison.
@@ -109,7 +109,7 @@ TEST (OpampMirror, AudioFollowsAChangeBeforeTheMirrorWrites)
         EXPECT_EQ (changedOutput, referenceOutput) << c.startMode << " " << c.id << "=" << c.value;
 
         ASSERT_TRUE (letOpampMirrorSettle (*changed));
-        EXPECT_EQ (plainValueOf (*changed, "opampMode"), (float) c.settledMode);
+        EXPECT_EQ (plainValueOf (*changed, vorla::ids::opampMode), (float) c.settledMode);
         processBlocks (*changed, changedPosition, 1, changedOutput);
         processBlocks (*reference, referencePosition, 1, referenceOutput);
         EXPECT_EQ (changedOutput, referenceOutput) << c.startMode << " " << c.id << "=" << c.value;
@@ -133,8 +133,8 @@ TEST (OpampMirror, ChangesFromThreeThreadsEndInStep)
 
     std::atomic<bool> stop { false };
     std::atomic<int> audioRounds { 0 }, controllerRounds { 0 }, restoreRounds { 0 };
-    auto& mode = *p->parameterState.getParameter ("opampMode");
-    auto& bypass = *p->parameterState.getParameter ("opampBypass");
+    auto& mode = *p->parameterState.getParameter (vorla::ids::opampMode);
+    auto& bypass = *p->parameterState.getParameter (vorla::ids::opampBypass);
 
     std::thread audio ([&]
     {
@@ -189,8 +189,8 @@ TEST (OpampMirror, ChangesFromThreeThreadsEndInStep)
     // Settled, and it stays so: a further restore of the saved state changes nothing.
     juce::MemoryBlock saved;
     p->getStateInformation (saved);
-    const auto settledMode = plainValueOf (*p, "opampMode");
+    const auto settledMode = plainValueOf (*p, vorla::ids::opampMode);
     restoreState (*p, saved);
-    EXPECT_EQ (plainValueOf (*p, "opampMode"), settledMode);
+    EXPECT_EQ (plainValueOf (*p, vorla::ids::opampMode), settledMode);
     EXPECT_TRUE (opampPairInStep (*p));
 }

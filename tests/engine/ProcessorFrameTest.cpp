@@ -20,14 +20,14 @@ protected:
     {
         for (auto* prefix : vorla::eqStripPrefixes)
             for (int band = 0; band < 8; ++band)
-                setPlain (makeBandParameterId (prefix, band, "FreqHz"), hz);
+                setPlain (makeBandParameterId (prefix, band, vorla::ids::bandFreqHz), hz);
     }
 
     void expectAllBandFrequencies (float hz)
     {
         for (auto* prefix : vorla::eqStripPrefixes)
             for (int band = 0; band < 8; ++band)
-                EXPECT_FLOAT_EQ (plain (makeBandParameterId (prefix, band, "FreqHz")), hz) << prefix << band;
+                EXPECT_FLOAT_EQ (plain (makeBandParameterId (prefix, band, vorla::ids::bandFreqHz)), hz) << prefix << band;
     }
 };
 
@@ -48,9 +48,9 @@ TEST_F (ProcessorFrameTest, NewInstance)
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getOversamplingLatencySamples(), 0);
     EXPECT_DOUBLE_EQ (processor.getOversampledSampleRate(), 48000.0);
-    EXPECT_FLOAT_EQ (plain ("opampBypass"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), 0.0f);
     EXPECT_EQ (processor.getName(), "Vorla's Zoral");
-    EXPECT_EQ (processor.getBypassParameter(), &param ("pluginBypass"));
+    EXPECT_EQ (processor.getBypassParameter(), &param (vorla::ids::pluginBypass));
 
     for (auto* cached : { processor.inputGainDbParam, processor.outputGainDbParam, processor.thresholdParam, processor.deltaParam,
                           processor.oversamplingParam, processor.oscilloscopeWindowMsParam, processor.oscilloscopeAutoLevelParam,
@@ -65,10 +65,10 @@ TEST_F (ProcessorFrameTest, NewInstance)
         for (auto* entry : processor.bandParamTable[(size_t) strip])
             EXPECT_NE (entry, nullptr);
 
-    EXPECT_EQ (processor.bandParamTable[0][0], &param ("preBypass"));
+    EXPECT_EQ (processor.bandParamTable[0][0], &param (vorla::ids::preBypass));
     EXPECT_EQ (processor.bandParamTable[1][(size_t) VorlaZoralClipperProcessor::bandParamIndex (3, vorla::bandFieldQ)],
-               &param ("clipBand3Q"));
-    EXPECT_EQ (processor.bandParamTable[2][56], &param ("outBand7InUse"));
+               &param (makeBandParameterId (vorla::ids::clipBand, 3, vorla::ids::bandQ)));
+    EXPECT_EQ (processor.bandParamTable[2][56], &param (makeBandParameterId (vorla::ids::outBand, 7, vorla::ids::bandInUse)));
 }
 
 TEST_F (ProcessorFrameTest, FixedHostAnswers)
@@ -99,13 +99,13 @@ TEST_F (ProcessorFrameTest, OpampModeAndBypassStayInStep)
     };
 
     const Step steps[] = {
-        { "opampMode", 2.0f, 2.0f, 1.0f },   // Bypass turns the switch on
-        { "opampMode", 1.0f, 1.0f, 0.0f },   // Retro turns it off
-        { "opampBypass", 1.0f, 2.0f, 1.0f }, // on from Retro goes to Bypass
-        { "opampBypass", 0.0f, 0.0f, 0.0f }, // off goes to On, not back to Retro
-        { "opampMode", 0.0f, 0.0f, 0.0f },
-        { "opampBypass", 1.0f, 2.0f, 1.0f },
-        { "opampMode", 1.0f, 1.0f, 0.0f },
+        { vorla::ids::opampMode, 2.0f, 2.0f, 1.0f },   // Bypass turns the switch on
+        { vorla::ids::opampMode, 1.0f, 1.0f, 0.0f },   // Retro turns it off
+        { vorla::ids::opampBypass, 1.0f, 2.0f, 1.0f }, // on from Retro goes to Bypass
+        { vorla::ids::opampBypass, 0.0f, 0.0f, 0.0f }, // off goes to On, not back to Retro
+        { vorla::ids::opampMode, 0.0f, 0.0f, 0.0f },
+        { vorla::ids::opampBypass, 1.0f, 2.0f, 1.0f },
+        { vorla::ids::opampMode, 1.0f, 1.0f, 0.0f },
     };
 
     // The other parameter follows on the message thread.
@@ -113,35 +113,35 @@ TEST_F (ProcessorFrameTest, OpampModeAndBypassStayInStep)
     {
         setPlain (step.id, step.value);
         ASSERT_TRUE (vorla::test::letOpampMirrorSettle (processor)) << step.id << " " << step.value;
-        EXPECT_FLOAT_EQ (plain ("opampMode"), step.expectedMode) << step.id << " " << step.value;
-        EXPECT_FLOAT_EQ (plain ("opampBypass"), step.expectedBypass) << step.id << " " << step.value;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampMode), step.expectedMode) << step.id << " " << step.value;
+        EXPECT_FLOAT_EQ (plain (vorla::ids::opampBypass), step.expectedBypass) << step.id << " " << step.value;
     }
 }
 
 TEST_F (ProcessorFrameTest, OversamplingBeforePreparationClampsFrequencies)
 {
     setAllBandFrequencies (96000.0f);
-    setPlain ("oversampling", 1.0f);
+    setPlain (vorla::ids::oversampling, 1.0f);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_DOUBLE_EQ (processor.getOversampledSampleRate(), 96000.0);
     expectAllBandFrequencies (47999.0f);
 
-    setPlain ("oversampling", 0.0f);
+    setPlain (vorla::ids::oversampling, 0.0f);
     expectAllBandFrequencies (23999.0f);
 }
 
 TEST_F (ProcessorFrameTest, ClampAtHostRate)
 {
     processor.setRateAndBufferSizeDetails (44100.0, 512);
-    setPlain ("preBand0FreqHz", 23000.0f);
-    setPlain ("preBand1FreqHz", 20000.0f);
+    setPlain (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz), 23000.0f);
+    setPlain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandFreqHz), 20000.0f);
     processor.clampEqFrequenciesToNyquist (processor.getOversampledSampleRate());
-    EXPECT_FLOAT_EQ (plain ("preBand0FreqHz"), 22049.0f);
-    EXPECT_FLOAT_EQ (plain ("preBand1FreqHz"), 20000.0f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz)), 22049.0f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandFreqHz)), 20000.0f);
 
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     setAllBandFrequencies (96000.0f);
-    setPlain ("oversampling", 3.0f);
+    setPlain (vorla::ids::oversampling, 3.0f);
     expectAllBandFrequencies (96000.0f);
 }
 
@@ -164,7 +164,7 @@ TEST_F (ProcessorFrameTest, OversamplingChangesReportTheOversamplerLatency)
 
     for (float choice : { 1.0f, 2.0f, 3.0f, 3.0f, 0.0f })
     {
-        setPlain ("oversampling", choice);
+        setPlain (vorla::ids::oversampling, choice);
         const int latency = processor.getLatencySamples();
         EXPECT_EQ (latency, processor.getOversamplingLatencySamples());
 
@@ -174,7 +174,7 @@ TEST_F (ProcessorFrameTest, OversamplingChangesReportTheOversamplerLatency)
         }
         else
         {
-            ASSERT_NE (processor.oversamplers[(size_t) choice - 1], nullptr);
+            ASSERT_NE (EngineAccess::oversamplers (processor)[(size_t) choice - 1], nullptr);
             EXPECT_GT (latency, 0);
         }
 

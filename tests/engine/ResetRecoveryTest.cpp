@@ -11,8 +11,8 @@ float settledPeakAfter (const std::function<void (VorlaZoralClipperProcessor&)>&
     auto processor = makeProcessor();
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
-    setPlain (*processor, "inputGainDb", -30.0f);
-    setBand (*processor, "outBand", 2, vorla::bandTypeBell, 1000.0f, 12.0f, 1.0f);
+    setPlain (*processor, vorla::ids::inputGainDb, -30.0f);
+    setBand (*processor, vorla::ids::outBand, 2, vorla::bandTypeBell, 1000.0f, 12.0f, 1.0f);
 
     juce::AudioBuffer<float> buffer (2, 64);
     int position = 0;

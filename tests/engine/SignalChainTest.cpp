@@ -41,8 +41,8 @@ protected:
         for (int i = 0; i < numControls; ++i)
             controls[(size_t) i] = controlValues[(size_t) i].data();
 
-        p.processCore (buffer, buffer.getNumSamples(), juce::jmin (buffer.getNumChannels(), 2), 0, controls,
-                       saturationBypass, deltaEqInactive);
+        EngineAccess::processCore (p, buffer, buffer.getNumSamples(), juce::jmin (buffer.getNumChannels(), 2), 0, controls,
+                                   saturationBypass, deltaEqInactive);
     }
 
     juce::AudioBuffer<float> constantBlock (float left, float right, int channels = 2)
@@ -63,7 +63,7 @@ protected:
 
 TEST_F (SignalChain, SilenceInSilenceOutAndTheOverlayDecays)
 {
-    p.levelChangeState = { 6.0f, -3.0f, 2.0f };
+    EngineAccess::levelChangeState (p) = { 6.0f, -3.0f, 2.0f };
     hold (controlSaturationX, 0.5f);
     hold (controlSaturationY, 0.5f);
     hold (controlPhat, 1.0f);
@@ -94,15 +94,15 @@ TEST_F (SignalChain, MetersMeasureAfterTheGainsAndBeforeTheFinalClip)
     EXPECT_EQ (p.meterPeaks.inputRight.load(), 0.25f);
     EXPECT_EQ (p.meterPeaks.outputLeft.load(), 2.0f); // above full scale: measured before the clip
     EXPECT_EQ (p.meterPeaks.outputRight.load(), 1.0f);
-    EXPECT_EQ (p.blockInputPeak, 0.25f); // before the input gain
-    EXPECT_EQ (p.blockOutputPeak, 2.0f);
+    EXPECT_EQ (EngineAccess::blockInputPeak (p), 0.25f); // before the input gain
+    EXPECT_EQ (EngineAccess::blockOutputPeak (p), 2.0f);
     EXPECT_EQ (buffer.getSample (0, 10), 1.0f);
     EXPECT_EQ (buffer.getSample (1, 10), -1.0f);
 }
 
 TEST_F (SignalChain, LevelChangeHoldsExtremesAndFollowsTheMean)
 {
-    p.levelChangeState = { 2.0f, -1.0f, 0.5f };
+    EngineAccess::levelChangeState (p) = { 2.0f, -1.0f, 0.5f };
     hold (controlOutputGain, 2.0f);
     auto buffer = constantBlock (0.5f, 0.5f);
     run (buffer); // input peak 0.5, output peak 1.0
@@ -115,13 +115,13 @@ TEST_F (SignalChain, LevelChangeHoldsExtremesAndFollowsTheMean)
     EXPECT_FLOAT_EQ (p.levelChangeOverlay.meanDb.load(), 0.5f + (g - 0.5f) * c);
 
     // A higher held maximum stays put but falls back toward 0.
-    p.levelChangeState = { 10.0f, 0.0f, 0.0f };
+    EngineAccess::levelChangeState (p) = { 10.0f, 0.0f, 0.0f };
     buffer = constantBlock (0.5f, 0.5f);
     run (buffer);
     EXPECT_FLOAT_EQ (p.levelChangeOverlay.maxDb.load(), 10.0f + (0.0f - 10.0f) * c);
 
     // A tiny input with a loud output is limited to +24 dB.
-    p.levelChangeState = {};
+    EngineAccess::levelChangeState (p) = {};
     hold (controlOutputGain, 1.0e4f);
     buffer = constantBlock (1.0e-5f, 1.0e-5f);
     run (buffer);
@@ -190,10 +190,10 @@ TEST_F (SignalChain, ChannelsKeepTheirOwnSaturationMemories)
     auto mono = constantBlock (0.3f, 0.0f, 1);
     run (mono);
 
-    EXPECT_NE (p.saturationStates.channels[0].follower, 0.0f);
-    EXPECT_NE (p.saturationStates.channels[0].transformerLowPass, 0.0f);
-    EXPECT_EQ (p.saturationStates.channels[1].follower, 0.0f);
-    EXPECT_EQ (p.saturationStates.channels[1].opampLowPass, 0.0f);
+    EXPECT_NE (EngineAccess::saturationStates (p).channels[0].follower, 0.0f);
+    EXPECT_NE (EngineAccess::saturationStates (p).channels[0].transformerLowPass, 0.0f);
+    EXPECT_EQ (EngineAccess::saturationStates (p).channels[1].follower, 0.0f);
+    EXPECT_EQ (EngineAccess::saturationStates (p).channels[1].opampLowPass, 0.0f);
 }
 
 TEST_F (SignalChain, RampingControlsGiveTheSameResultAsPerTickComputation)
@@ -212,7 +212,7 @@ TEST_F (SignalChain, RampingControlsGiveTheSameResultAsPerTickComputation)
 
     // Reference, sample by sample with the pure functions.
     SaturationChannelState state;
-    const auto c = p.saturationStates.coefficients;
+    const auto c = EngineAccess::saturationStates (p).coefficients;
 
     for (int i = 0; i < blockSize; ++i)
     {

@@ -125,9 +125,11 @@ TEST_F (EqBandRoutinesTest, WriteBandOpensOneGesturePerParameterInFieldOrder)
 {
     ParameterEventLog log (owner);
 
-    writeBandParameters (state, "clipBand", 5, EqBandSettings { 4, 3300.0f, -6.0f, 2.5f, 3, true, true });
+    writeBandParameters (state, vorla::ids::clipBand, 5, EqBandSettings { 4, 3300.0f, -6.0f, 2.5f, 3, true, true });
 
-    EXPECT_EQ (log.events, gestureTriples ("clipBand5", { "Type", "FreqHz", "GainDb", "Q", "SlopeOrder", "Bypass", "InUse" }));
+    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::clipBand, 5, {}),
+                                           { vorla::ids::bandType, vorla::ids::bandFreqHz, vorla::ids::bandGainDb, vorla::ids::bandQ,
+                                             vorla::ids::bandSlopeOrder, vorla::ids::bandBypass, vorla::ids::bandInUse }));
 }
 
 TEST_F (EqBandRoutinesTest, WriteBandLimitsEveryFieldToItsRange)
@@ -150,22 +152,22 @@ TEST_F (EqBandRoutinesTest, WriteBandLimitsEveryFieldToItsRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("type " + std::to_string (c.in.type) + " freq " + std::to_string (c.in.freqHz));
-        writeBandParameters (state, "outBand", 2, c.in);
+        writeBandParameters (state, vorla::ids::outBand, 2, c.in);
 
-        EXPECT_FLOAT_EQ (plain ("outBand2Type"), c.type);
-        EXPECT_NEAR (plain ("outBand2FreqHz"), c.freqHz, 1.0e-3f * c.freqHz);
-        EXPECT_NEAR (plain ("outBand2GainDb"), c.gainDb, 1.0e-4f);
-        EXPECT_NEAR (plain ("outBand2Q"), c.q, 1.0e-4f);
-        EXPECT_FLOAT_EQ (plain ("outBand2SlopeOrder"), c.slope);
-        EXPECT_FLOAT_EQ (plain ("outBand2Bypass"), c.bypass);
-        EXPECT_FLOAT_EQ (plain ("outBand2InUse"), c.inUse);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandType)), c.type);
+        EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandFreqHz)), c.freqHz, 1.0e-3f * c.freqHz);
+        EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandGainDb)), c.gainDb, 1.0e-4f);
+        EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandQ)), c.q, 1.0e-4f);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandSlopeOrder)), c.slope);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandBypass)), c.bypass);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandInUse)), c.inUse);
     }
 }
 
 TEST_F (EqBandRoutinesTest, WriteBandTouchesNoOtherBand)
 {
     const auto before = allBandValues();
-    writeBandParameters (state, "preBand", 7, EqBandSettings { 3, 50.0f, 3.0f, 1.0f, 2, false, true });
+    writeBandParameters (state, vorla::ids::preBand, 7, EqBandSettings { 3, 50.0f, 3.0f, 1.0f, 2, false, true });
     const auto after = allBandValues();
 
     // Only the seven parameters of preBand7 (positions 49..55 of the strip-major list) change.
@@ -175,18 +177,20 @@ TEST_F (EqBandRoutinesTest, WriteBandTouchesNoOtherBand)
 
 TEST_F (EqBandRoutinesTest, NanFieldLeavesItsParameterAndWritesTheRest)
 {
-    setPlain ("preBand1FreqHz", 440.0f);
-    setPlain ("preBand1GainDb", -3.0f);
+    setPlain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandFreqHz), 440.0f);
+    setPlain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandGainDb), -3.0f);
     ParameterEventLog log (owner);
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    writeBandParameters (state, "preBand", 1, EqBandSettings { 2, nan, nan, 4.0f, 0, false, true });
+    writeBandParameters (state, vorla::ids::preBand, 1, EqBandSettings { 2, nan, nan, 4.0f, 0, false, true });
 
-    EXPECT_FLOAT_EQ (plain ("preBand1FreqHz"), 440.0f);
-    EXPECT_NEAR (plain ("preBand1GainDb"), -3.0f, 1.0e-4f);
-    EXPECT_NEAR (plain ("preBand1Q"), 4.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (plain ("preBand1Type"), 2.0f);
-    EXPECT_EQ (log.events, gestureTriples ("preBand1", { "Type", "Q", "SlopeOrder", "Bypass", "InUse" }));
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandFreqHz)), 440.0f);
+    EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandGainDb)), -3.0f, 1.0e-4f);
+    EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandQ)), 4.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandType)), 2.0f);
+    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::preBand, 1, {}),
+                                           { vorla::ids::bandType, vorla::ids::bandQ, vorla::ids::bandSlopeOrder, vorla::ids::bandBypass,
+                                             vorla::ids::bandInUse }));
 }
 
 TEST_F (EqBandRoutinesTest, ResetShapeSetsGainQAndOnlyALowOrHighPassSlope)
@@ -207,23 +211,25 @@ TEST_F (EqBandRoutinesTest, ResetShapeSetsGainQAndOnlyALowOrHighPassSlope)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("type " + std::to_string (c.type));
-        writeBandParameters (state, "outBand", 4, EqBandSettings { c.type, 2000.0f, 9.0f, 6.0f, c.slopeBefore, true, true });
+        writeBandParameters (state, vorla::ids::outBand, 4, EqBandSettings { c.type, 2000.0f, 9.0f, 6.0f, c.slopeBefore, true, true });
 
         ParameterEventLog log (owner);
-        resetBandShape (state, "outBand", 4);
+        resetBandShape (state, vorla::ids::outBand, 4);
 
-        EXPECT_NEAR (plain ("outBand4GainDb"), 0.0f, 1.0e-5f);
-        EXPECT_NEAR (plain ("outBand4Q"), vorla::defaultBandQ, 0.001f);
-        EXPECT_FLOAT_EQ (plain ("outBand4SlopeOrder"), (float) c.slopeAfter);
-        EXPECT_FLOAT_EQ (plain ("outBand4Type"), (float) c.type);
-        EXPECT_FLOAT_EQ (plain ("outBand4FreqHz"), 2000.0f);
-        EXPECT_FLOAT_EQ (plain ("outBand4Bypass"), 1.0f);
-        EXPECT_FLOAT_EQ (plain ("outBand4InUse"), 1.0f);
+        EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandGainDb)), 0.0f, 1.0e-5f);
+        EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandQ)), vorla::defaultBandQ, 0.001f);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandSlopeOrder)), (float) c.slopeAfter);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandType)), (float) c.type);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandFreqHz)), 2000.0f);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandBypass)), 1.0f);
+        EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandInUse)), 1.0f);
 
         if (c.slopeBefore != c.slopeAfter)
-            EXPECT_EQ (log.events, gestureTriples ("outBand4", { "GainDb", "Q", "SlopeOrder" }));
+            EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::outBand, 4, {}),
+                                                   { vorla::ids::bandGainDb, vorla::ids::bandQ, vorla::ids::bandSlopeOrder }));
         else
-            EXPECT_EQ (log.events, gestureTriples ("outBand4", { "GainDb", "Q" }));
+            EXPECT_EQ (log.events,
+                       gestureTriples (makeBandParameterId (vorla::ids::outBand, 4, {}), { vorla::ids::bandGainDb, vorla::ids::bandQ }));
     }
 }
 
@@ -233,8 +239,9 @@ TEST_F (EqBandRoutinesTest, FirstOrderSlopeOnlyAtSixDbPerOctave)
 
     for (const auto& [slope, expected] : cases)
     {
-        writeBandParameters (state, "clipBand", 0, EqBandSettings { vorla::bandTypeLowPass, 500.0f, 0.0f, 1.0f, slope, false, true });
-        EXPECT_EQ (isFirstOrderSlope (state, "clipBand", 0), expected) << "slope " << slope;
+        writeBandParameters (state, vorla::ids::clipBand, 0,
+                             EqBandSettings { vorla::bandTypeLowPass, 500.0f, 0.0f, 1.0f, slope, false, true });
+        EXPECT_EQ (isFirstOrderSlope (state, vorla::ids::clipBand, 0), expected) << "slope " << slope;
     }
 
     EXPECT_TRUE (isFirstOrderSlope (state, "noSuchBand", 0));
@@ -244,15 +251,19 @@ TEST_F (EqBandRoutinesTest, PlainValueGoesThroughTheRangeWithoutAGesture)
 {
     struct Case
     {
-        const char* id;
+        juce::String id;
         float plainValue;
         float normalised;
     };
 
     const Case cases[] = {
-        { "preBand0FreqHz", 650.0f, 0.5f },      { "preBand0FreqHz", 200000.0f, 1.0f }, { "preBand0FreqHz", -10.0f, 0.0f },
-        { "preBand0GainDb", 12.0f, 0.75f },      { "threshold", 5.0f, 1.0f },           { "outBand3SlopeOrder", 3.0f, 3.0f / 7.0f },
-        { "oscilloscopeManualInvPeak", 1.0f, 0.5f },
+        { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz), 650.0f, 0.5f },
+        { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz), 200000.0f, 1.0f },
+        { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz), -10.0f, 0.0f },
+        { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb), 12.0f, 0.75f },
+        { vorla::ids::threshold, 5.0f, 1.0f },
+        { makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandSlopeOrder), 3.0f, 3.0f / 7.0f },
+        { vorla::ids::oscilloscopeManualInvPeak, 1.0f, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -264,9 +275,10 @@ TEST_F (EqBandRoutinesTest, PlainValueGoesThroughTheRangeWithoutAGesture)
         EXPECT_EQ (log.events, std::vector<juce::String> { juce::String ("set ") + c.id });
     }
 
-    setPlain ("preBand0GainDb", 6.0f);
-    setParameterPlainValue (&param ("preBand0GainDb"), std::numeric_limits<float>::quiet_NaN());
-    EXPECT_NEAR (plain ("preBand0GainDb"), 6.0f, 1.0e-4f);
+    setPlain (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb), 6.0f);
+    setParameterPlainValue (&param (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb)),
+                            std::numeric_limits<float>::quiet_NaN());
+    EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb)), 6.0f, 1.0e-4f);
 
     setParameterPlainValue (nullptr, 1.0f);
 }
@@ -276,26 +288,31 @@ TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
     // A tree holding only some parameters of band 0, its "Type" as a float instead of a choice.
     TreeOwner owner;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "preBand0Type", 1 }, "type", 0.0f, 6.0f, 4.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "preBand0GainDb", 1 }, "gain", -24.0f, 24.0f, 5.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "preBand0InUse", 1 }, "in use", false));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType), 1 }, "type", 0.0f, 6.0f, 4.0f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb), 1 }, "gain", -24.0f, 24.0f, 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandInUse), 1 }, "in use", false));
     juce::AudioProcessorValueTreeState state (owner, nullptr, "PARAMS", std::move (layout));
 
     ParameterEventLog log (owner);
-    writeBandParameters (state, "preBand", 0, EqBandSettings { 1, 100.0f, -12.0f, 1.0f, 4, true, true });
+    writeBandParameters (state, vorla::ids::preBand, 0, EqBandSettings { 1, 100.0f, -12.0f, 1.0f, 4, true, true });
 
-    EXPECT_EQ (log.events, gestureTriples ("preBand0", { "GainDb", "InUse" }));
-    EXPECT_FLOAT_EQ (state.getParameter ("preBand0Type")->getValue(), 4.0f / 6.0f);
-    EXPECT_NEAR (state.getRawParameterValue ("preBand0GainDb")->load(), -12.0f, 1.0e-4f);
-    EXPECT_EQ (state.getRawParameterValue ("preBand0InUse")->load(), 1.0f);
+    EXPECT_EQ (log.events,
+               gestureTriples (makeBandParameterId (vorla::ids::preBand, 0, {}), { vorla::ids::bandGainDb, vorla::ids::bandInUse }));
+    EXPECT_FLOAT_EQ (state.getParameter (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType))->getValue(), 4.0f / 6.0f);
+    EXPECT_NEAR (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb))->load(), -12.0f,
+                 1.0e-4f);
+    EXPECT_EQ (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandInUse))->load(), 1.0f);
 
     // The "Type" is no choice, so the slope is not touched (and is missing anyway).
     log.events.clear();
-    resetBandShape (state, "preBand", 0);
-    EXPECT_EQ (log.events, gestureTriples ("preBand0", { "GainDb" }));
-    EXPECT_NEAR (state.getRawParameterValue ("preBand0GainDb")->load(), 0.0f, 1.0e-5f);
+    resetBandShape (state, vorla::ids::preBand, 0);
+    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::preBand, 0, {}), { vorla::ids::bandGainDb }));
+    EXPECT_NEAR (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb))->load(), 0.0f, 1.0e-5f);
 
-    EXPECT_TRUE (isFirstOrderSlope (state, "preBand", 0));
+    EXPECT_TRUE (isFirstOrderSlope (state, vorla::ids::preBand, 0));
 
     // A strip prefix that names nothing: no writes at all.
     log.events.clear();
@@ -311,7 +328,7 @@ TEST_F (EqBandRoutinesTest, TheDefaultQIsTheDefaultOfEveryBandsQParameter)
     {
         for (int band = 0; band < vorla::numBandsPerStrip; ++band)
         {
-            auto& q = param (makeBandParameterId (prefix, band, "Q"));
+            auto& q = param (makeBandParameterId (prefix, band, vorla::ids::bandQ));
             const auto written = q.getNormalisableRange().snapToLegalValue (defaultBandQFor (band));
             EXPECT_NEAR (written, q.convertFrom0to1 (q.getDefaultValue()), 1.0e-5f)
                 << prefix << band;

@@ -2,6 +2,7 @@
 
 #include "eq/EqCurveMath.h"
 #include "tests/engine/EqTestHelpers.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ TEST_P (EqCurveMatchesBank, TotalCurveEqualsMeasuredGain)
     const auto factor = 1 << setup.oversamplingIndex;
     ASSERT_DOUBLE_EQ (rate, 48000.0 * factor);
 
-    auto& bank = processor.inputEqBank;
-    processor.syncEqBankFromParameters (bank, 0);
+    auto& bank = EngineAccess::inputEqBank (processor);
+    EngineAccess::syncEqBankFromParameters (processor, bank, 0);
     bank.updateCoefficients();
 
     std::array<EqBandSnapshot, 8> bands;

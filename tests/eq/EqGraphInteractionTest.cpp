@@ -12,7 +12,7 @@ using M = juce::ModifierKeys;
 
 namespace
 {
-juce::String bandId (int band, const char* suffix) { return makeBandParameterId ("preBand", band, suffix); }
+juce::String bandId (int band, const char* suffix) { return makeBandParameterId (vorla::ids::preBand, band, suffix); }
 
 // Each id in turn gets exactly begin, value, end.
 std::vector<Event> singleWrites (int band, std::initializer_list<const char*> suffixes)
@@ -49,16 +49,18 @@ TEST_F (EqGraphInteraction, DoubleClickAddsTheLowestFreeBandTypedByPosition)
 
         panel->mouseDoubleClick (event (p, {}, 2));
 
-        EXPECT_EQ (host.events(), singleWrites (band, { "Type", "FreqHz", "Bypass", "GainDb", "Q", "SlopeOrder", "InUse" }))
+        EXPECT_EQ (host.events(),
+                   singleWrites (band, { vorla::ids::bandType, vorla::ids::bandFreqHz, vorla::ids::bandBypass, vorla::ids::bandGainDb,
+                                         vorla::ids::bandQ, vorla::ids::bandSlopeOrder, vorla::ids::bandInUse }))
             << host.describe();
         EXPECT_EQ (panel->getSelectedBand(), band);
-        EXPECT_EQ ((int) value (band, "Type"), c.type);
-        EXPECT_NEAR (value (band, "FreqHz"), juce::jlimit (1.0f, 96000.0f, geometry().frequencyAtX (p.x)), 0.51f);
-        EXPECT_EQ (value (band, "GainDb"), 0.0f);
-        EXPECT_NEAR (value (band, "Q"), 0.70710677f, 0.0005f); // the parameter keeps 3 decimals
-        EXPECT_EQ (value (band, "SlopeOrder"), 0.0f);
-        EXPECT_EQ (value (band, "Bypass"), 0.0f);
-        EXPECT_EQ (value (band, "InUse"), 1.0f);
+        EXPECT_EQ ((int) value (band, vorla::ids::bandType), c.type);
+        EXPECT_NEAR (value (band, vorla::ids::bandFreqHz), juce::jlimit (1.0f, 96000.0f, geometry().frequencyAtX (p.x)), 0.51f);
+        EXPECT_EQ (value (band, vorla::ids::bandGainDb), 0.0f);
+        EXPECT_NEAR (value (band, vorla::ids::bandQ), 0.70710677f, 0.0005f); // the parameter keeps 3 decimals
+        EXPECT_EQ (value (band, vorla::ids::bandSlopeOrder), 0.0f);
+        EXPECT_EQ (value (band, vorla::ids::bandBypass), 0.0f);
+        EXPECT_EQ (value (band, vorla::ids::bandInUse), 1.0f);
     }
 
     // All eight in use: nothing is added, no menu item for adding either.
@@ -69,11 +71,11 @@ TEST_F (EqGraphInteraction, DoubleClickAddsTheLowestFreeBandTypedByPosition)
 
 TEST_F (EqGraphInteraction, DoubleClickOnABypassedStripAddsNothing)
 {
-    automate (param ("preBypass"), 1.0f);
+    automate (param (vorla::ids::preBypass), 1.0f);
     HostParameterRecorder host (processor);
     panel->mouseDoubleClick (event (plotPoint (0.5f, 0.5f), {}, 2));
     EXPECT_TRUE (host.events().empty()) << host.describe();
-    EXPECT_EQ (value (0, "InUse"), 0.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandInUse), 0.0f);
 }
 
 TEST_F (EqGraphInteraction, DoubleClickOnANodeResetsItsShape)
@@ -86,14 +88,14 @@ TEST_F (EqGraphInteraction, DoubleClickOnANodeResetsItsShape)
         HostParameterRecorder host (processor);
         panel->mouseDoubleClick (event (nodeOf (band), {}, 2));
         EXPECT_EQ (panel->getSelectedBand(), band);
-        EXPECT_EQ (value (band, "GainDb"), 0.0f);
-        EXPECT_NEAR (value (band, "Q"), 0.70710677f, 0.0005f); // the parameter keeps 3 decimals
+        EXPECT_EQ (value (band, vorla::ids::bandGainDb), 0.0f);
+        EXPECT_NEAR (value (band, vorla::ids::bandQ), 0.70710677f, 0.0005f); // the parameter keeps 3 decimals
         EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
     }
 
-    EXPECT_EQ (value (3, "SlopeOrder"), 0.0f);     // a cut band goes back to 6 dB/oct
-    EXPECT_FLOAT_EQ (value (1, "FreqHz"), 2000.0f); // the frequency stays
-    EXPECT_EQ ((int) value (3, "Type"), 4);
+    EXPECT_EQ (value (3, vorla::ids::bandSlopeOrder), 0.0f);     // a cut band goes back to 6 dB/oct
+    EXPECT_FLOAT_EQ (value (1, vorla::ids::bandFreqHz), 2000.0f); // the frequency stays
+    EXPECT_EQ ((int) value (3, vorla::ids::bandType), 4);
 }
 
 TEST_F (EqGraphInteraction, DraggingABellNodeMovesFrequencyAndGainInTwoOpenGestures)
@@ -111,14 +113,14 @@ TEST_F (EqGraphInteraction, DraggingABellNodeMovesFrequencyAndGainInTwoOpenGestu
     dragTo (target);
     release (target);
 
-    EXPECT_NEAR (value (2, "FreqHz"), geometry().frequencyAtX (target.x), 0.51f);
-    EXPECT_NEAR (value (2, "GainDb"), 24.0f * 100.0f / height, 0.011f);
-    EXPECT_FLOAT_EQ (value (2, "Q"), 2.0f);
+    EXPECT_NEAR (value (2, vorla::ids::bandFreqHz), geometry().frequencyAtX (target.x), 0.51f);
+    EXPECT_NEAR (value (2, vorla::ids::bandGainDb), 24.0f * 100.0f / height, 0.011f);
+    EXPECT_FLOAT_EQ (value (2, vorla::ids::bandQ), 2.0f);
 
-    const std::vector<Event> expected { { bandId (2, "FreqHz"), "begin" }, { bandId (2, "GainDb"), "begin" },
-                                        { bandId (2, "FreqHz"), "value" }, { bandId (2, "GainDb"), "value" },
-                                        { bandId (2, "FreqHz"), "value" }, { bandId (2, "GainDb"), "value" },
-                                        { bandId (2, "FreqHz"), "end" },   { bandId (2, "GainDb"), "end" } };
+    const std::vector<Event> expected { { bandId (2, vorla::ids::bandFreqHz), "begin" }, { bandId (2, vorla::ids::bandGainDb), "begin" },
+                                        { bandId (2, vorla::ids::bandFreqHz), "value" }, { bandId (2, vorla::ids::bandGainDb), "value" },
+                                        { bandId (2, vorla::ids::bandFreqHz), "value" }, { bandId (2, vorla::ids::bandGainDb), "value" },
+                                        { bandId (2, vorla::ids::bandFreqHz), "end" },   { bandId (2, vorla::ids::bandGainDb), "end" } };
     EXPECT_EQ (host.events(), expected) << host.describe();
 }
 
@@ -144,12 +146,12 @@ TEST_F (EqGraphInteraction, DragModifiersSlowOrHoldTheAxes)
         release (target, M (c.mods));
 
         const auto perPixel = 24.0f / panel->getPlotArea().getHeight();
-        EXPECT_NEAR (value (0, "GainDb"), 100.0f * perPixel * c.gainFactor, 0.011f);
+        EXPECT_NEAR (value (0, vorla::ids::bandGainDb), 100.0f * perPixel * c.gainFactor, 0.011f);
 
         if (c.frequencyMoves)
-            EXPECT_GT (value (0, "FreqHz"), 1100.0f);
+            EXPECT_GT (value (0, vorla::ids::bandFreqHz), 1100.0f);
         else
-            EXPECT_NEAR (value (0, "FreqHz"), 1000.0f, 2.0f);
+            EXPECT_NEAR (value (0, vorla::ids::bandFreqHz), 1000.0f, 2.0f);
 
         const auto events = host.events();
         EXPECT_EQ (std::any_of (events.begin(), events.end(), [] (const Event& e) { return e.what == "value"; }), c.anything);
@@ -167,9 +169,9 @@ TEST_F (EqGraphInteraction, DraggingACutNodeChangesItsQUnlessItIsFirstOrder)
     dragTo (start + juce::Point<float> (0.0f, -60.0f));
     release (start + juce::Point<float> (0.0f, -60.0f));
 
-    EXPECT_NEAR (value (4, "Q"), std::exp (0.7f), 0.01f);
-    EXPECT_EQ (value (4, "GainDb"), 0.0f);
-    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (4, "FreqHz"), bandId (4, "Q") }));
+    EXPECT_NEAR (value (4, vorla::ids::bandQ), std::exp (0.7f), 0.01f);
+    EXPECT_EQ (value (4, vorla::ids::bandGainDb), 0.0f);
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (4, vorla::ids::bandFreqHz), bandId (4, vorla::ids::bandQ) }));
     EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
 
     // At 6 dB/oct there is no Q: only the frequency moves.
@@ -179,43 +181,45 @@ TEST_F (EqGraphInteraction, DraggingACutNodeChangesItsQUnlessItIsFirstOrder)
     press (start5);
     dragTo (start5 + juce::Point<float> (40.0f, -60.0f));
     release (start5 + juce::Point<float> (40.0f, -60.0f));
-    EXPECT_EQ (value (5, "Q"), 1.0f);
-    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (5, "FreqHz") }));
+    EXPECT_EQ (value (5, vorla::ids::bandQ), 1.0f);
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (5, vorla::ids::bandFreqHz) }));
     EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
 }
 
 TEST_F (EqGraphInteraction, WheelOnANodeStepsQOrSlopeInAGesture)
 {
     setBand (0, 0, 500.0f, 3.0f, 1.0f);
-    const auto q0 = value (0, "Q");
+    const auto q0 = value (0, vorla::ids::bandQ);
 
     HostParameterRecorder host (processor);
     wheel (nodeOf (0) + juce::Point<float> (50.0f, 0.0f), -1.0f); // within 120 px: the node
-    EXPECT_GT (value (0, "Q"), q0);
-    EXPECT_EQ (host.events(), singleWrites (0, { "Q" })) << host.describe();
+    EXPECT_GT (value (0, vorla::ids::bandQ), q0);
+    EXPECT_EQ (host.events(), singleWrites (0, { vorla::ids::bandQ })) << host.describe();
 
     wheel (nodeOf (0), 1.0f);
     wheel (nodeOf (0), 1.0f);
-    EXPECT_LT (value (0, "Q"), q0);
+    EXPECT_LT (value (0, vorla::ids::bandQ), q0);
 
     // A cut band: the slope, with the Q correction nested in the slope's gesture.
     setBand (1, 4, 2000.0f, 0.0f, 0.70710677f, 3);
     host.clear();
     wheel (nodeOf (1), -1.0f);
-    EXPECT_EQ ((int) value (1, "SlopeOrder"), 4);
-    const std::vector<Event> expected { { bandId (1, "SlopeOrder"), "begin" }, { bandId (1, "Q"), "begin" },
-                                        { bandId (1, "Q"), "value" },          { bandId (1, "Q"), "end" },
-                                        { bandId (1, "SlopeOrder"), "value" }, { bandId (1, "SlopeOrder"), "end" } };
+    EXPECT_EQ ((int) value (1, vorla::ids::bandSlopeOrder), 4);
+    const std::vector<Event> expected {
+        { bandId (1, vorla::ids::bandSlopeOrder), "begin" }, { bandId (1, vorla::ids::bandQ), "begin" },
+        { bandId (1, vorla::ids::bandQ), "value" },          { bandId (1, vorla::ids::bandQ), "end" },
+        { bandId (1, vorla::ids::bandSlopeOrder), "value" }, { bandId (1, vorla::ids::bandSlopeOrder), "end" }
+    };
     // JUCE notifies the value before the listeners that run the correction
     // finish; either order of the slope's value and the nested Q gesture is
     // what a host would see, as long as the Q gesture lies inside the slope's.
     auto events = host.events();
-    if (events.size() == 6 && events[1].id == bandId (1, "SlopeOrder"))
+    if (events.size() == 6 && events[1].id == bandId (1, vorla::ids::bandSlopeOrder))
         std::rotate (events.begin() + 1, events.begin() + 2, events.begin() + 5);
     EXPECT_EQ (events, expected) << host.describe();
 
     const auto rate = processor.getOversampledSampleRate();
-    EXPECT_NEAR (value (1, "Q"), *vorla::compensatedQForSlopeChange (4, 3, 4, rate, 2000.0f, 0.707f), 0.0005f);
+    EXPECT_NEAR (value (1, vorla::ids::bandQ), *vorla::compensatedQForSlopeChange (4, 3, 4, rate, 2000.0f, 0.707f), 0.0005f);
 
     // Far from every node the wheel does nothing in "FFT" mode.
     host.clear();
@@ -231,35 +235,35 @@ TEST_F (EqGraphInteraction, SlopeCorrectionOnlyForUserChanges)
 
     // The slope box of the control row writes inside a gesture.
     HostParameterRecorder host (processor);
-    auto& slope = param (2, "SlopeOrder");
+    auto& slope = param (2, vorla::ids::bandSlopeOrder);
     slope.beginChangeGesture();
     automate (slope, 7.0f);
     slope.endChangeGesture();
-    EXPECT_NE (value (2, "Q"), 0.9f);
+    EXPECT_NE (value (2, vorla::ids::bandQ), 0.9f);
     // The level at the band frequency stays, to the parameter's 0.001 steps of Q.
-    EXPECT_NEAR (value (2, "Q"), *vorla::compensatedQForSlopeChange (4, 3, 7, rate, 1000.0f, 0.9f), 0.0005f);
-    EXPECT_NEAR (20.0 * std::log10 (bandResponseAtCentre (4, 8, rate, 1000.0f, value (2, "Q")) / before), 0.0, 0.02);
+    EXPECT_NEAR (value (2, vorla::ids::bandQ), *vorla::compensatedQForSlopeChange (4, 3, 7, rate, 1000.0f, 0.9f), 0.0005f);
+    EXPECT_NEAR (20.0 * std::log10 (bandResponseAtCentre (4, 8, rate, 1000.0f, value (2, vorla::ids::bandQ)) / before), 0.0, 0.02);
     EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
     EXPECT_EQ (panel->getOpenSlopeGestureCount(), 0);
 
     // To 6 dB/oct: no Q to correct.
-    const auto q = value (2, "Q");
+    const auto q = value (2, vorla::ids::bandQ);
     slope.beginChangeGesture();
     automate (slope, 0.0f);
     slope.endChangeGesture();
-    EXPECT_EQ (value (2, "Q"), q);
+    EXPECT_EQ (value (2, vorla::ids::bandQ), q);
 
     // Host automation, no gesture: the Q stays.
     automate (slope, 3.0f);
     automate (slope, 6.0f);
-    EXPECT_EQ (value (2, "Q"), q);
+    EXPECT_EQ (value (2, vorla::ids::bandQ), q);
 
     // A gesture on another strip's slope does not count.
-    auto& other = param ("outBand2SlopeOrder");
+    auto& other = param (makeBandParameterId (vorla::ids::outBand, 2, vorla::ids::bandSlopeOrder));
     other.beginChangeGesture();
     automate (slope, 2.0f);
     other.endChangeGesture();
-    EXPECT_EQ (value (2, "Q"), q);
+    EXPECT_EQ (value (2, vorla::ids::bandQ), q);
     EXPECT_EQ (panel->getOpenSlopeGestureCount(), 0);
 
     // More ends than begins never count below zero.
@@ -301,42 +305,43 @@ TEST_F (EqGraphInteraction, ContextMenuActions)
     // A type change keeps everything else.
     HostParameterRecorder host (processor);
     EqGraphPanelTestAccess::menuResult (*panel, 300 + 5, 5, 0.0f);
-    EXPECT_EQ ((int) value (5, "Type"), 5);
-    EXPECT_EQ (value (5, "GainDb"), 4.0f);
-    EXPECT_EQ (value (5, "Q"), 2.0f);
-    EXPECT_EQ (value (5, "FreqHz"), 3000.0f);
-    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (5, "Type"), bandId (5, "FreqHz"), bandId (5, "GainDb"),
-                                                                 bandId (5, "Q"), bandId (5, "SlopeOrder"), bandId (5, "Bypass"),
-                                                                 bandId (5, "InUse") }));
+    EXPECT_EQ ((int) value (5, vorla::ids::bandType), 5);
+    EXPECT_EQ (value (5, vorla::ids::bandGainDb), 4.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandQ), 2.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandFreqHz), 3000.0f);
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { bandId (5, vorla::ids::bandType), bandId (5, vorla::ids::bandFreqHz),
+                                                                 bandId (5, vorla::ids::bandGainDb), bandId (5, vorla::ids::bandQ),
+                                                                 bandId (5, vorla::ids::bandSlopeOrder), bandId (5, vorla::ids::bandBypass),
+                                                                 bandId (5, vorla::ids::bandInUse) }));
 
     // Bypass toggles.
     EqGraphPanelTestAccess::menuResult (*panel, 1, 5, 0.0f);
-    EXPECT_EQ (value (5, "Bypass"), 1.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandBypass), 1.0f);
     EqGraphPanelTestAccess::menuResult (*panel, 1, 5, 0.0f);
-    EXPECT_EQ (value (5, "Bypass"), 0.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandBypass), 0.0f);
 
     // Delete: defaults, bypassed, not in use; the selection moves to the lowest band in use.
     host.clear();
     EqGraphPanelTestAccess::menuResult (*panel, 3, 5, 0.0f);
-    EXPECT_EQ ((int) value (5, "Type"), 0);
-    EXPECT_EQ (value (5, "FreqHz"), 3000.0f);
-    EXPECT_EQ (value (5, "GainDb"), 0.0f);
-    EXPECT_NEAR (value (5, "Q"), 0.70710677f, 0.0005f);
-    EXPECT_EQ (value (5, "Bypass"), 1.0f);
-    EXPECT_EQ (value (5, "InUse"), 0.0f);
+    EXPECT_EQ ((int) value (5, vorla::ids::bandType), 0);
+    EXPECT_EQ (value (5, vorla::ids::bandFreqHz), 3000.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandGainDb), 0.0f);
+    EXPECT_NEAR (value (5, vorla::ids::bandQ), 0.70710677f, 0.0005f);
+    EXPECT_EQ (value (5, vorla::ids::bandBypass), 1.0f);
+    EXPECT_EQ (value (5, vorla::ids::bandInUse), 0.0f);
     EXPECT_EQ (panel->getSelectedBand(), 2);
     EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
 
     // Add at the clicked frequency into the lowest free band.
     EqGraphPanelTestAccess::menuResult (*panel, 400 + 3, -1, 4321.0f);
-    EXPECT_EQ ((int) value (0, "Type"), 3);
-    EXPECT_EQ (value (0, "FreqHz"), 4321.0f);
-    EXPECT_EQ (value (0, "InUse"), 1.0f);
+    EXPECT_EQ ((int) value (0, vorla::ids::bandType), 3);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 4321.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandInUse), 1.0f);
     EXPECT_EQ (panel->getSelectedBand(), 0);
 
     // Reset; a dismissed menu and a menu with nothing to act on do nothing.
     EqGraphPanelTestAccess::menuResult (*panel, 2, 6, 0.0f);
-    EXPECT_EQ (value (6, "GainDb"), 0.0f);
+    EXPECT_EQ (value (6, vorla::ids::bandGainDb), 0.0f);
     host.clear();
     EqGraphPanelTestAccess::menuResult (*panel, 0, 6, 0.0f);
     EqGraphPanelTestAccess::menuResult (*panel, 2, -1, 0.0f);
@@ -353,7 +358,7 @@ TEST_F (EqGraphInteraction, RightClickOpensTheMenuOnlyWhereItHasItems)
 {
     // A right click on the empty plot of a bypassed strip shows no menu; on a
     // node, or on an active strip, a menu opens (and is dismissed here).
-    automate (param ("preBypass"), 1.0f);
+    automate (param (vorla::ids::preBypass), 1.0f);
     press (plotPoint (0.5f, 0.5f), M (M::rightButtonModifier));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 
@@ -425,12 +430,14 @@ TEST_F (EqGraphInteraction, ScopeZoomWritesWindowAndLevelOnceAtTheRelease)
     EXPECT_TRUE (host.events().empty());
     release (p + juce::Point<float> (-45.0f, 45.0f));
 
-    const std::vector<Event> expected { { "oscilloscopeWindowMs", "begin" },      { "oscilloscopeWindowMs", "value" },
-                                        { "oscilloscopeWindowMs", "end" },        { "oscilloscopeManualInvPeak", "begin" },
-                                        { "oscilloscopeManualInvPeak", "value" }, { "oscilloscopeManualInvPeak", "end" } };
+    const std::vector<Event> expected {
+        { vorla::ids::oscilloscopeWindowMs, "begin" },      { vorla::ids::oscilloscopeWindowMs, "value" },
+        { vorla::ids::oscilloscopeWindowMs, "end" },        { vorla::ids::oscilloscopeManualInvPeak, "begin" },
+        { vorla::ids::oscilloscopeManualInvPeak, "value" }, { vorla::ids::oscilloscopeManualInvPeak, "end" }
+    };
     EXPECT_EQ (host.events(), expected) << host.describe();
-    EXPECT_NEAR (value ("oscilloscopeWindowMs"), 20.0f, 0.01f);
-    EXPECT_NEAR (value ("oscilloscopeManualInvPeak"), 0.5f, 0.01f);
+    EXPECT_NEAR (value (vorla::ids::oscilloscopeWindowMs), 20.0f, 0.01f);
+    EXPECT_NEAR (value (vorla::ids::oscilloscopeManualInvPeak), 0.5f, 0.01f);
 
     // "OSC-A": the level is automatic, the wheel zooms time at once.
     automate (*processor.scopeDisplayModeParam, 2.0f);
@@ -442,14 +449,14 @@ TEST_F (EqGraphInteraction, ScopeZoomWritesWindowAndLevelOnceAtTheRelease)
     const auto before = backdrop.windowSamples;
     wheel (p, 1.0f);
     EXPECT_LT (backdrop.windowSamples, before);
-    EXPECT_NEAR (value ("oscilloscopeWindowMs"), vorla::scopeWindowMs (backdrop.windowSamples, rate), 0.01);
+    EXPECT_NEAR (value (vorla::ids::oscilloscopeWindowMs), vorla::scopeWindowMs (backdrop.windowSamples, rate), 0.01);
 }
 
 TEST_F (EqGraphInteraction, OutsideChangesMoveTheNodesAtTheNextRefresh)
 {
     setBand (3, 0, 800.0f, 0.0f);
-    automate (param (3, "GainDb"), 9.0f);
-    automate (param (3, "FreqHz"), 5000.0f);
+    automate (param (3, vorla::ids::bandGainDb), 9.0f);
+    automate (param (3, vorla::ids::bandFreqHz), 5000.0f);
     runMessageLoopFor (30);
 
     // The node is found at its new place, and the row shows the new values.
@@ -458,13 +465,13 @@ TEST_F (EqGraphInteraction, OutsideChangesMoveTheNodesAtTheNextRefresh)
     EXPECT_NEAR (node.y, geometry().yOfDb (9.0f), 0.01f);
     panel->setSelectedBand (3);
     panel->refreshSelectedBandWidgets();
-    automate (param (3, "GainDb"), -4.0f);
+    automate (param (3, vorla::ids::bandGainDb), -4.0f);
     runMessageLoopFor (30);
     EXPECT_EQ (panel->getGainEditor().getText(), "-4.00");
 
     // The curve follows too: a render shows the change.
     const auto before = renderComponent (*panel);
-    automate (param (3, "GainDb"), 8.0f);
+    automate (param (3, vorla::ids::bandGainDb), 8.0f);
     runMessageLoopFor (30);
     const auto after = renderComponent (*panel);
     int differing = 0;
@@ -476,7 +483,7 @@ TEST_F (EqGraphInteraction, OutsideChangesMoveTheNodesAtTheNextRefresh)
     // A state the host restores moves the node back.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    automate (param (3, "GainDb"), -2.0f);
+    automate (param (3, vorla::ids::bandGainDb), -2.0f);
     runMessageLoopFor (30);
     EXPECT_EQ (panel->getGainEditor().getText(), "-2.00");
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
@@ -492,16 +499,16 @@ TEST_F (EqGraphInteraction, SlopeAutomationFromAHostThreadReachesTheRowOnTheMess
     panel->refreshSelectedBandWidgets();
     ASSERT_TRUE (panel->getQEditor().isVisible());
 
-    std::thread host ([this] { automate (param (1, "SlopeOrder"), 0.0f); });
+    std::thread host ([this] { automate (param (1, vorla::ids::bandSlopeOrder), 0.0f); });
     host.join();
     runMessageLoopFor (40);
 
     EXPECT_FALSE (panel->getQEditor().isVisible()); // no Q at 6 dB/oct
-    EXPECT_EQ (value (1, "Q"), 1.3f);                 // automation corrects no Q
+    EXPECT_EQ (value (1, vorla::ids::bandQ), 1.3f);                 // automation corrects no Q
 
-    std::thread back ([this] { automate (param (1, "SlopeOrder"), 5.0f); });
+    std::thread back ([this] { automate (param (1, vorla::ids::bandSlopeOrder), 5.0f); });
     back.join();
     runMessageLoopFor (40);
     EXPECT_TRUE (panel->getQEditor().isVisible());
-    EXPECT_EQ (value (1, "Q"), 1.3f);
+    EXPECT_EQ (value (1, vorla::ids::bandQ), 1.3f);
 }

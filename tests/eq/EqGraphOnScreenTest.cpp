@@ -79,9 +79,9 @@ TEST_F (EqGraphOnScreen, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
     mouse.at (t0 + 190, spot, true);  // second click: the release adds a bell here
     mouse.at (t0 + 250, spot, false);
 
-    ASSERT_EQ (value (0, "InUse"), 1.0f);
-    ASSERT_EQ ((int) value (0, "Type"), 0);
-    ASSERT_EQ (value (0, "GainDb"), 0.0f);
+    ASSERT_EQ (value (0, vorla::ids::bandInUse), 1.0f);
+    ASSERT_EQ ((int) value (0, vorla::ids::bandType), 0);
+    ASSERT_EQ (value (0, vorla::ids::bandGainDb), 0.0f);
 
     // Press on the new node at once and drag it 3 px up (less than JUCE's
     // 4 px for a drag), released within 300 ms: a third click for JUCE.
@@ -93,15 +93,16 @@ TEST_F (EqGraphOnScreen, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
 
     EXPECT_EQ (clicks.doubleClickCounts, (std::vector<int> { 2, 3 }));
     const auto expectedGain = 3.0f * 24.0f / panel->getPlotArea().getHeight();
-    EXPECT_NEAR (value (0, "GainDb"), expectedGain, 0.011f);
+    EXPECT_NEAR (value (0, vorla::ids::bandGainDb), expectedGain, 0.011f);
     EXPECT_TRUE (host.everyValueInsideItsGesture()) << host.describe();
-    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { "preBand0FreqHz", "preBand0GainDb" }));
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandFreqHz),
+                                                                 makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb) }));
 
     // A longer drag right after is no click at all for JUCE; it moves the node.
     mouse.at (t0 + 600, spot + juce::Point<float> (0.0f, -3.0f), true);
     mouse.at (t0 + 640, spot + juce::Point<float> (0.0f, -40.0f), true);
     mouse.at (t0 + 680, spot + juce::Point<float> (0.0f, -40.0f), false);
-    EXPECT_NEAR (value (0, "GainDb"), 40.0f * 24.0f / panel->getPlotArea().getHeight(), 0.011f);
+    EXPECT_NEAR (value (0, vorla::ids::bandGainDb), 40.0f * 24.0f / panel->getPlotArea().getHeight(), 0.011f);
 
     // A plain double-click on the node later still resets it.
     mouse.at (t0 + 3000, spot + juce::Point<float> (0.0f, -40.0f), false);
@@ -109,7 +110,7 @@ TEST_F (EqGraphOnScreen, DoubleClickThenAnImmediateShortDragKeepsTheDrag)
     mouse.at (t0 + 3060, spot + juce::Point<float> (0.0f, -40.0f), false);
     mouse.at (t0 + 3180, spot + juce::Point<float> (0.0f, -40.0f), true);
     mouse.at (t0 + 3230, spot + juce::Point<float> (0.0f, -40.0f), false);
-    EXPECT_EQ (value (0, "GainDb"), 0.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandGainDb), 0.0f);
 
     panel->removeMouseListener (&clicks);
 }
@@ -135,7 +136,7 @@ TEST_F (EqGraphOnScreen, RepaintBeforeTheFocusLossCommitKeepsTheTypedText)
     renderComponent (*panel); // a paint before the posted commit
     runMessageLoopFor (40);
 
-    EXPECT_EQ (value (0, "FreqHz"), 123.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 123.0f);
     EXPECT_EQ (freq.getText(), "123.00");
 }
 
@@ -163,11 +164,13 @@ TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
     release (node);
     runMessageLoopFor (40);
 
-    EXPECT_EQ (value (0, "GainDb"), 7.0f);
-    EXPECT_EQ (value (3, "GainDb"), -3.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandGainDb), 7.0f);
+    EXPECT_EQ (value (3, vorla::ids::bandGainDb), -3.0f);
     EXPECT_EQ (panel->getSelectedBand(), 3);
     EXPECT_EQ (gain.getText(), "-3.00");
-    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { "preBand0GainDb", "preBand3FreqHz", "preBand3GainDb" }))
+    EXPECT_EQ (host.gestureOrder(), (std::vector<juce::String> { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb),
+                                                                 makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandFreqHz),
+                                                                 makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandGainDb) }))
         << host.describe();
 
     // The field commits on a later focus loss as before.
@@ -176,5 +179,5 @@ TEST_F (EqGraphOnScreen, PressOnANodeCommitsTheTypedTextToTheBandItWasTypedFor)
     gain.insertTextAtCaret ("1.5");
     dismissEqTextEditFocus (*panel);
     runMessageLoopFor (40);
-    EXPECT_EQ (value (3, "GainDb"), 1.5f);
+    EXPECT_EQ (value (3, vorla::ids::bandGainDb), 1.5f);
 }

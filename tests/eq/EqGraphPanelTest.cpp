@@ -128,9 +128,9 @@ TEST_F (EqGraphPanelTest, ChoiceBoxesFollowTheSelectedBandAndWriteItInOneGesture
     HostGestureRecorder host (processor);
     panel->getTypeCombo().setSelectedId (1, juce::sendNotificationSync);
 
-    EXPECT_EQ (host.of (id (5, "Type")), oneGesture());
-    EXPECT_EQ (choiceIndexOf (band (5, "Type")), bell);
-    EXPECT_EQ (choiceIndexOf (band (3, "Type")), vorla::bandTypeNotch);
+    EXPECT_EQ (host.of (id (5, vorla::ids::bandType)), oneGesture());
+    EXPECT_EQ (choiceIndexOf (band (5, vorla::ids::bandType)), bell);
+    EXPECT_EQ (choiceIndexOf (band (3, vorla::ids::bandType)), vorla::bandTypeNotch);
     // The row follows the new type at once: a Bell has gain and no slope.
     EXPECT_FALSE (panel->getSlopeCombo().isVisible());
     EXPECT_TRUE (panel->getGainEditor().isVisible());
@@ -170,11 +170,11 @@ TEST_F (EqGraphPanelTest, ChoiceBoxWheelStepsOneEntryInOneGestureAndStopsAtTheEn
         auto& box = c.onSlopeBox ? panel->getSlopeCombo() : panel->getTypeCombo();
         box.mouseWheelMove (makeMouseEvent (box), makeWheel (c.deltaY));
 
-        EXPECT_EQ (choiceIndexOf (band (1, "Type")), c.expectedType);
-        EXPECT_EQ (choiceIndexOf (band (1, "SlopeOrder")), c.expectedSlope);
+        EXPECT_EQ (choiceIndexOf (band (1, vorla::ids::bandType)), c.expectedType);
+        EXPECT_EQ (choiceIndexOf (band (1, vorla::ids::bandSlopeOrder)), c.expectedSlope);
 
         const auto changed = c.expectedType != c.type || c.expectedSlope != c.slope;
-        const auto* written = c.onSlopeBox ? "SlopeOrder" : "Type";
+        const auto* written = c.onSlopeBox ? vorla::ids::bandSlopeOrder : vorla::ids::bandType;
         EXPECT_EQ (host.of (id (1, written)), changed ? oneGesture() : std::vector<juce::String>());
 
         if (! changed)
@@ -204,52 +204,52 @@ TEST_F (EqGraphPanelTest, SlopeChangesInAGestureCorrectTheQ)
         SCOPED_TRACE (startQ);
         setBand (0, highPass, 1000.0f, 0.0f, startQ, 3);
         select (0);
-        const auto before = atCentre (4, value (0, "Q"));
+        const auto before = atCentre (4, value (0, vorla::ids::bandQ));
 
         HostGestureRecorder host (processor);
         panel->getSlopeCombo().setSelectedId (8, juce::sendNotificationSync); // 48 dB/oct
 
-        EXPECT_EQ (choiceIndexOf (band (0, "SlopeOrder")), 7);
+        EXPECT_EQ (choiceIndexOf (band (0, vorla::ids::bandSlopeOrder)), 7);
         if (startQ != 0.707f) // a Butterworth band sits at -3 dB at any order
         {
-            EXPECT_NE (value (0, "Q"), startQ);
+            EXPECT_NE (value (0, vorla::ids::bandQ), startQ);
         }
 
-        EXPECT_NEAR (atCentre (8, value (0, "Q")), before, 0.01 * before);
+        EXPECT_NEAR (atCentre (8, value (0, vorla::ids::bandQ)), before, 0.01 * before);
         EXPECT_EQ (panel->getOpenSlopeGestureCount(), 0);
 
         // The Q's own gesture lies inside the slope's.
         const auto events = host.all();
         const auto position = [&] (const juce::String& e) { return std::find (events.begin(), events.end(), e) - events.begin(); };
-        EXPECT_LT (position ("begin " + id (0, "SlopeOrder")), position ("begin " + id (0, "Q")));
-        EXPECT_LT (position ("end " + id (0, "Q")), position ("end " + id (0, "SlopeOrder")));
-        EXPECT_EQ (host.of (id (0, "Q")), oneGesture());
+        EXPECT_LT (position ("begin " + id (0, vorla::ids::bandSlopeOrder)), position ("begin " + id (0, vorla::ids::bandQ)));
+        EXPECT_LT (position ("end " + id (0, vorla::ids::bandQ)), position ("end " + id (0, vorla::ids::bandSlopeOrder)));
+        EXPECT_EQ (host.of (id (0, vorla::ids::bandQ)), oneGesture());
     }
 
     // To or from 6 dB/oct there is no Q to keep.
     setBand (0, highPass, 1000.0f, 0.0f, 2.5f, 3);
     select (0);
-    const auto q = value (0, "Q");
+    const auto q = value (0, vorla::ids::bandQ);
     panel->getSlopeCombo().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (value (0, "Q"), q);
+    EXPECT_EQ (value (0, vorla::ids::bandQ), q);
 
     // Host automation: the value changes without a gesture.
     setBand (0, highPass, 1000.0f, 0.0f, 2.5f, 3);
     HostGestureRecorder host (processor);
-    setPlainValue (band (0, "SlopeOrder"), 7.0f);
-    EXPECT_EQ (choiceIndexOf (band (0, "SlopeOrder")), 7);
-    EXPECT_EQ (value (0, "Q"), q);
-    EXPECT_TRUE (host.of (id (0, "Q")).empty());
+    setPlainValue (band (0, vorla::ids::bandSlopeOrder), 7.0f);
+    EXPECT_EQ (choiceIndexOf (band (0, vorla::ids::bandSlopeOrder)), 7);
+    EXPECT_EQ (value (0, vorla::ids::bandQ), q);
+    EXPECT_TRUE (host.of (id (0, vorla::ids::bandQ)).empty());
 
     // A slope gesture on another strip is not counted by this panel.
-    auto& other = *processor.parameterState.getParameter ("outBand0SlopeOrder");
+    auto& other = *processor.parameterState.getParameter (makeBandParameterId (vorla::ids::outBand, 0, vorla::ids::bandSlopeOrder));
     other.beginChangeGesture();
     EXPECT_EQ (panel->getOpenSlopeGestureCount(), 0);
     other.endChangeGesture();
-    band (0, "SlopeOrder").beginChangeGesture();
+    band (0, vorla::ids::bandSlopeOrder).beginChangeGesture();
     EXPECT_EQ (panel->getOpenSlopeGestureCount(), 1);
-    band (0, "SlopeOrder").endChangeGesture();
-    band (0, "SlopeOrder").endChangeGesture();
+    band (0, vorla::ids::bandSlopeOrder).endChangeGesture();
+    band (0, vorla::ids::bandSlopeOrder).endChangeGesture();
     EXPECT_EQ (panel->getOpenSlopeGestureCount(), 0);
 }
 
@@ -263,9 +263,9 @@ TEST_F (EqGraphPanelTest, OutsideChangesRefreshTheRow)
 
     std::thread host ([this]
     {
-        setPlainValue (band (0, "FreqHz"), 440.0f);
-        setPlainValue (band (0, "Q"), 3.0f);
-        setPlainValue (band (0, "SlopeOrder"), 0.0f);
+        setPlainValue (band (0, vorla::ids::bandFreqHz), 440.0f);
+        setPlainValue (band (0, vorla::ids::bandQ), 3.0f);
+        setPlainValue (band (0, vorla::ids::bandSlopeOrder), 0.0f);
     });
     host.join();
     settle();
@@ -282,7 +282,7 @@ TEST_F (EqGraphPanelTest, OutsideChangesRefreshTheRow)
     s.freqHz = 3000.0f;
     s.gainDb = -6.0f;
     s.q = 1.2f;
-    writeBandParameters (source.parameterState, "preBand", 0, s);
+    writeBandParameters (source.parameterState, vorla::ids::preBand, 0, s);
     juce::MemoryBlock state;
     source.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -298,11 +298,11 @@ TEST_F (EqGraphPanelTest, OutsideChangesRefreshTheRow)
 
 TEST_F (EqGraphPanelTest, ChangesOfOtherStripsPostNoRefresh)
 {
-    processor.parameterState.getParameter ("outBand0GainDb")->setValueNotifyingHost (0.9f);
-    processor.parameterState.getParameter ("inputGainDb")->setValueNotifyingHost (0.9f);
+    processor.parameterState.getParameter (makeBandParameterId (vorla::ids::outBand, 0, vorla::ids::bandGainDb))->setValueNotifyingHost (0.9f);
+    processor.parameterState.getParameter (vorla::ids::inputGainDb)->setValueNotifyingHost (0.9f);
     EXPECT_FALSE (panel->isUpdatePending());
 
-    processor.parameterState.getParameter ("preBypass")->setValueNotifyingHost (1.0f);
+    processor.parameterState.getParameter (vorla::ids::preBypass)->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (panel->isUpdatePending());
 
     // Destroying the panel drops the pending refresh.
@@ -342,9 +342,9 @@ TEST_F (EqGraphPanelTest, BandReadersUseTheirFallbacks)
     EXPECT_TRUE (host.all().empty());
 
     // The strip bypass is picked by the prefix.
-    processor.parameterState.getParameter ("clipBypass")->setValueNotifyingHost (1.0f);
+    processor.parameterState.getParameter (vorla::ids::clipBypass)->setValueNotifyingHost (1.0f);
     EXPECT_FALSE (panel->isStripBypassed());
-    EXPECT_TRUE (makePanel ("clipBand")->isStripBypassed());
+    EXPECT_TRUE (makePanel (vorla::ids::clipBand)->isStripBypassed());
 }
 
 // Renders the control row of a Bell and of a high-pass band for review

@@ -14,7 +14,7 @@ using namespace vorla::test;
 
 namespace
 {
-constexpr const char* prefixes[] = { "preBand", "clipBand", "outBand" };
+constexpr const char* prefixes[] = { vorla::ids::preBand, vorla::ids::clipBand, vorla::ids::outBand };
 constexpr const char* modeNames[] = { "fft", "osc", "osc-a", "off" };
 
 class EqGraphRender : public ::testing::Test
@@ -87,7 +87,7 @@ TEST_F (EqGraphRender, ThreeStripsOverEachBackdrop)
         setBands (prefix);
 
     // The delta strip is shown bypassed (dimmed, flat total curve).
-    setPlainValue (*processor.parameterState.getParameter ("clipBypass"), 1.0f);
+    setPlainValue (*processor.parameterState.getParameter (vorla::ids::clipBypass), 1.0f);
     feedAudio();
     ASSERT_TRUE (analyzer->hasData);
 
@@ -106,7 +106,7 @@ TEST_F (EqGraphRender, ThreeStripsOverEachBackdrop)
             const auto image = renderComponent (panel);
             writePng (image, juce::String ("eq-graph-") + prefix + "-" + modeNames[mode]);
 
-            const auto bypassed = juce::String (prefix) == "clipBand";
+            const auto bypassed = juce::String (prefix) == vorla::ids::clipBand;
             const auto plot = panel.getPlotArea();
 
             // The panel colour at a corner, dimmed over a bypassed strip.

@@ -91,7 +91,7 @@ public:
 class EqGraphFixture : public ::testing::Test
 {
 protected:
-    static constexpr const char* prefix = "preBand";
+    static constexpr const char* prefix = vorla::ids::preBand;
 
     VorlaZoralClipperProcessor processor;
     EqScopeBackdropState backdrop;
@@ -114,10 +114,10 @@ protected:
         return *p;
     }
 
-    juce::RangedAudioParameter& param (const char* id) { return *state().getParameter (id); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *state().getParameter (id); }
 
     float value (int band, const char* suffix) { return eqgraph::plainValueOf (param (band, suffix)); }
-    float value (const char* id) { return eqgraph::plainValueOf (param (id)); }
+    float value (const juce::String& id) { return eqgraph::plainValueOf (param (id)); }
 
     // Host automation: a value without a gesture.
     void automate (juce::RangedAudioParameter& p, float plain) { p.setValueNotifyingHost (p.convertTo0to1 (plain)); }

@@ -103,7 +103,7 @@ protected:
 
     void SetUp() override { panel = makePanel(); }
 
-    std::unique_ptr<EqGraphPanel> makePanel (const juce::String& prefix = "preBand")
+    std::unique_ptr<EqGraphPanel> makePanel (const juce::String& prefix = vorla::ids::preBand)
     {
         auto p = std::make_unique<EqGraphPanel> (processor.parameterState, processor, prefix, nullptr, nullptr);
         p->setSize (619, 220);
@@ -112,23 +112,23 @@ protected:
 
     juce::RangedAudioParameter& band (int b, const char* suffix)
     {
-        return *processor.parameterState.getParameter (makeBandParameterId ("preBand", b, suffix));
+        return *processor.parameterState.getParameter (makeBandParameterId (vorla::ids::preBand, b, suffix));
     }
 
     float value (int b, const char* suffix) { return plainValue (band (b, suffix)); }
 
-    juce::String id (int b, const char* suffix) const { return makeBandParameterId ("preBand", b, suffix); }
+    juce::String id (int b, const char* suffix) const { return makeBandParameterId (vorla::ids::preBand, b, suffix); }
 
     // Sets up a band as automation would (no gestures, so no Q correction).
     void setBand (int b, int type, float freqHz, float gainDb, float q, int slopeIndex, bool inUse = true)
     {
-        setPlainValue (band (b, "Type"), (float) type);
-        setPlainValue (band (b, "FreqHz"), freqHz);
-        setPlainValue (band (b, "GainDb"), gainDb);
-        setPlainValue (band (b, "Q"), q);
-        setPlainValue (band (b, "SlopeOrder"), (float) slopeIndex);
-        setPlainValue (band (b, "Bypass"), 0.0f);
-        setPlainValue (band (b, "InUse"), inUse ? 1.0f : 0.0f);
+        setPlainValue (band (b, vorla::ids::bandType), (float) type);
+        setPlainValue (band (b, vorla::ids::bandFreqHz), freqHz);
+        setPlainValue (band (b, vorla::ids::bandGainDb), gainDb);
+        setPlainValue (band (b, vorla::ids::bandQ), q);
+        setPlainValue (band (b, vorla::ids::bandSlopeOrder), (float) slopeIndex);
+        setPlainValue (band (b, vorla::ids::bandBypass), 0.0f);
+        setPlainValue (band (b, vorla::ids::bandInUse), inUse ? 1.0f : 0.0f);
     }
 
     void select (int b)

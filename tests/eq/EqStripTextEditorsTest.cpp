@@ -94,26 +94,26 @@ TEST_F (EqStripTextEditorsTest, TypedTextCommitsOnReturnInOneGestureAndBadTextCh
 
     const auto unchanged = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { "gain", "30", "GainDb", 24.0f, "24.00" },
-        { "gain", "-5.5", "GainDb", -5.5f, "-5.50" },
-        { "gain", "-", "GainDb", unchanged, "3.00" },
-        { "gain", "", "GainDb", unchanged, "3.00" },
-        { "gain", "nan", "GainDb", unchanged, "3.00" }, // letters never get in
-        { "q", "100", "Q", 40.0f, "40.000" },
-        { "q", "0", "Q", 0.05f, "0.050" },
-        { "q", "+.", "Q", unchanged, "1.500" },
-        { "freq", "2200", "FreqHz", 2200.0f, "2200.00" },
-        { "freq", "2.2k", "FreqHz", 2200.0f, "2200.00" },
-        { "freq", "2.2 kHz", "FreqHz", 2200.0f, "2200.00" },
-        { "freq", "1,000", "FreqHz", 1000.0f, "1000.00" },
-        { "freq", "999999", "FreqHz", 96000.0f, "96000.00" },
-        { "freq", "0", "FreqHz", 1.0f, "1.00" },
-        { "freq", "kHz", "FreqHz", unchanged, "1000.00" },
-        { "note", "A4", "FreqHz", 440.0f, "A4" },
-        { "note", "C#3 +12c", "FreqHz", 139.0f, "C#3" },
-        { "note", "hello", "FreqHz", unchanged, "B5" },
-        { "note", "C#", "FreqHz", unchanged, "B5" },
-        { "note", "G10", "FreqHz", unchanged, "B5" },
+        { "gain", "30", vorla::ids::bandGainDb, 24.0f, "24.00" },
+        { "gain", "-5.5", vorla::ids::bandGainDb, -5.5f, "-5.50" },
+        { "gain", "-", vorla::ids::bandGainDb, unchanged, "3.00" },
+        { "gain", "", vorla::ids::bandGainDb, unchanged, "3.00" },
+        { "gain", "nan", vorla::ids::bandGainDb, unchanged, "3.00" }, // letters never get in
+        { "q", "100", vorla::ids::bandQ, 40.0f, "40.000" },
+        { "q", "0", vorla::ids::bandQ, 0.05f, "0.050" },
+        { "q", "+.", vorla::ids::bandQ, unchanged, "1.500" },
+        { "freq", "2200", vorla::ids::bandFreqHz, 2200.0f, "2200.00" },
+        { "freq", "2.2k", vorla::ids::bandFreqHz, 2200.0f, "2200.00" },
+        { "freq", "2.2 kHz", vorla::ids::bandFreqHz, 2200.0f, "2200.00" },
+        { "freq", "1,000", vorla::ids::bandFreqHz, 1000.0f, "1000.00" },
+        { "freq", "999999", vorla::ids::bandFreqHz, 96000.0f, "96000.00" },
+        { "freq", "0", vorla::ids::bandFreqHz, 1.0f, "1.00" },
+        { "freq", "kHz", vorla::ids::bandFreqHz, unchanged, "1000.00" },
+        { "note", "A4", vorla::ids::bandFreqHz, 440.0f, "A4" },
+        { "note", "C#3 +12c", vorla::ids::bandFreqHz, 139.0f, "C#3" },
+        { "note", "hello", vorla::ids::bandFreqHz, unchanged, "B5" },
+        { "note", "C#", vorla::ids::bandFreqHz, unchanged, "B5" },
+        { "note", "G10", vorla::ids::bandFreqHz, unchanged, "B5" },
     };
 
     for (const auto& c : cases)
@@ -122,7 +122,7 @@ TEST_F (EqStripTextEditorsTest, TypedTextCommitsOnReturnInOneGestureAndBadTextCh
         setBand (0, vorla::bandTypeBell, 1000.0f, 3.0f, 1.5f, 0);
         settle();
 
-        if (juce::String (c.suffix) != "FreqHz")
+        if (juce::String (c.suffix) != vorla::ids::bandFreqHz)
             waitOutResetWindow();
 
         const auto before = value (0, c.suffix);
@@ -169,7 +169,7 @@ TEST_F (EqStripTextEditorsTest, FocusedFieldKeepsItsTextUntilItCommits)
     click (freq);
     type (freq, "123");
 
-    std::thread host ([this] { setPlainValue (band (0, "FreqHz"), 5000.0f); });
+    std::thread host ([this] { setPlainValue (band (0, vorla::ids::bandFreqHz), 5000.0f); });
     host.join();
     settle();
     EXPECT_EQ (freq.getText(), "123");
@@ -178,7 +178,7 @@ TEST_F (EqStripTextEditorsTest, FocusedFieldKeepsItsTextUntilItCommits)
     // The focus taken from elsewhere in the window commits the typed text.
     dismissEqTextEditFocus (*panel);
     settle();
-    EXPECT_EQ (value (0, "FreqHz"), 123.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 123.0f);
     EXPECT_EQ (freq.getText(), "123.00");
 
     // A component of another window takes no focus from this one.
@@ -189,10 +189,10 @@ TEST_F (EqStripTextEditorsTest, FocusedFieldKeepsItsTextUntilItCommits)
     dismissEqTextEditFocus (elsewhere);
     settle();
     EXPECT_TRUE (panel->getGainEditor().hasKeyboardFocus (true));
-    EXPECT_EQ (value (0, "GainDb"), 3.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandGainDb), 3.0f);
     dismissEqTextEditFocus (panel->getTypeCombo());
     settle();
-    EXPECT_EQ (value (0, "GainDb"), 5.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandGainDb), 5.0f);
 }
 
 TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
@@ -209,18 +209,18 @@ TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
     };
 
     const Case cases[] = {
-        { "gain 100 px up", 0, vorla::bandTypeBell, 0, 3.0f, 100.0f, left, "GainDb", 11.0f },
-        { "gain with Shift", 0, vorla::bandTypeBell, 0, 3.0f, 100.0f, shiftLeft, "GainDb", 5.0f },
-        { "gain down past the range", 0, vorla::bandTypeBell, 0, 3.0f, -400.0f, left, "GainDb", -24.0f },
-        { "Q 40 px up", 1, vorla::bandTypeBell, 0, 1.5f, 40.0f, left, "Q", 2.5f },
-        { "frequency 100 px up", 2, vorla::bandTypeBell, 0, 1000.0f, 100.0f, left, "FreqHz", 1220.0f },
-        { "note 20 px up from A4", 3, vorla::bandTypeBell, 0, 440.0f, 20.0f, left, "FreqHz", 740.0f },
+        { "gain 100 px up", 0, vorla::bandTypeBell, 0, 3.0f, 100.0f, left, vorla::ids::bandGainDb, 11.0f },
+        { "gain with Shift", 0, vorla::bandTypeBell, 0, 3.0f, 100.0f, shiftLeft, vorla::ids::bandGainDb, 5.0f },
+        { "gain down past the range", 0, vorla::bandTypeBell, 0, 3.0f, -400.0f, left, vorla::ids::bandGainDb, -24.0f },
+        { "Q 40 px up", 1, vorla::bandTypeBell, 0, 1.5f, 40.0f, left, vorla::ids::bandQ, 2.5f },
+        { "frequency 100 px up", 2, vorla::bandTypeBell, 0, 1000.0f, 100.0f, left, vorla::ids::bandFreqHz, 1220.0f },
+        { "note 20 px up from A4", 3, vorla::bandTypeBell, 0, 440.0f, 20.0f, left, vorla::ids::bandFreqHz, 740.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto isFreq = juce::String (c.suffix) == "FreqHz";
+        const auto isFreq = juce::String (c.suffix) == vorla::ids::bandFreqHz;
         setBand (0, c.type, isFreq ? c.startValue : 1000.0f, c.field == 0 ? c.startValue : 0.0f,
                  c.field == 1 ? c.startValue : 1.5f, c.slope);
         select (0);
@@ -242,7 +242,7 @@ TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
     click (panel->getGainEditor());
     waitOutResetWindow();
     scrub (panel->getGainEditor(), 25.0f);
-    EXPECT_NEAR (value (0, "GainDb"), 5.0f, 1e-3f);
+    EXPECT_NEAR (value (0, vorla::ids::bandGainDb), 5.0f, 1e-3f);
 
     // A 3 px movement is a click, and a first-order pass band has no Q to scrub.
     setBand (0, vorla::bandTypeLowPass, 1000.0f, 0.0f, 1.5f, 0);
@@ -259,20 +259,20 @@ TEST_F (EqStripTextEditorsTest, ResetsWriteTheirDefaultInOneGesture)
 
     HostGestureRecorder host (processor);
     panel->getGainEditor().mouseDown (mouseAt (panel->getGainEditor(), at, at, left, 2));
-    EXPECT_EQ (value (0, "GainDb"), 0.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandGainDb), 0.0f);
     EXPECT_EQ (panel->getGainEditor().getText(), "0.00");
-    EXPECT_EQ (host.of (id (0, "GainDb")), oneGesture());
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandGainDb)), oneGesture());
 
     panel->getQEditor().mouseDown (mouseAt (panel->getQEditor(), at, at, left, 2));
-    EXPECT_NEAR (value (0, "Q"), 0.707f, 1e-6f);
+    EXPECT_NEAR (value (0, vorla::ids::bandQ), 0.707f, 1e-6f);
     EXPECT_EQ (panel->getQEditor().getText(), "0.707");
-    EXPECT_EQ (host.of (id (0, "Q")), oneGesture());
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandQ)), oneGesture());
 
     setBand (0, vorla::bandTypeBell, 440.0f, 3.0f, 1.5f, 0);
     host.clear();
     panel->getFreqEditor().mouseDoubleClick (mouseAt (panel->getFreqEditor(), at, at, left, 2));
-    EXPECT_EQ (value (0, "FreqHz"), 1000.0f);
-    EXPECT_EQ (host.of (id (0, "FreqHz")), oneGesture());
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 1000.0f);
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandFreqHz)), oneGesture());
 
     // A press after the reset window empties the field for typing instead.
     auto& q = panel->getQEditor();
@@ -301,8 +301,8 @@ TEST_F (EqStripTextEditorsTest, NoteDoubleClickSnapsTheBandToTheNearestNote)
     EXPECT_EQ (note.getText(), "B5");
     settle();
 
-    EXPECT_EQ (value (0, "FreqHz"), 988.0f); // 987.77 Hz on the parameter's 1 Hz grid
-    EXPECT_EQ (host.of (id (0, "FreqHz")), oneGesture());
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 988.0f); // 987.77 Hz on the parameter's 1 Hz grid
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandFreqHz)), oneGesture());
     EXPECT_EQ (note.getText(), "B5");
 }
 
@@ -319,19 +319,19 @@ TEST_F (EqStripTextEditorsTest, WheelStepsWriteOneGestureEach)
     HostGestureRecorder host (processor);
     pauseForFineSteps();
     note.mouseWheelMove (makeMouseEvent (note), makeWheel (-1.0f));
-    EXPECT_EQ (value (0, "FreqHz"), 466.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 466.0f);
     EXPECT_EQ (note.getText(), "A#4");
-    EXPECT_EQ (host.of (id (0, "FreqHz")), oneGesture());
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandFreqHz)), oneGesture());
 
     // Near the middle of the range the frequency still moves by 1 Hz.
     setBand (0, vorla::bandTypeBell, 310.0f, 3.0f, 1.5f, 0);
     select (0);
     pauseForFineSteps();
     freq.mouseWheelMove (makeMouseEvent (freq), makeWheel (-1.0f));
-    EXPECT_EQ (value (0, "FreqHz"), 311.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 311.0f);
     pauseForFineSteps();
     freq.mouseWheelMove (makeMouseEvent (freq), makeWheel (1.0f));
-    EXPECT_EQ (value (0, "FreqHz"), 310.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 310.0f);
 
     // Wheel up lowers the gain, wheel down raises it, within the step limits;
     // a field emptied by a click steps from the band's value.
@@ -339,18 +339,18 @@ TEST_F (EqStripTextEditorsTest, WheelStepsWriteOneGestureEach)
     ASSERT_TRUE (gain.isEmpty());
     host.clear();
     gain.mouseWheelMove (makeMouseEvent (gain), makeWheel (1.0f));
-    const auto lowered = value (0, "GainDb");
+    const auto lowered = value (0, vorla::ids::bandGainDb);
     EXPECT_LT (lowered, 3.0f);
     EXPECT_GE (lowered, 3.0f - 0.86f);
     gain.mouseWheelMove (makeMouseEvent (gain), makeWheel (-1.0f));
-    EXPECT_GT (value (0, "GainDb"), lowered);
-    EXPECT_EQ (host.of (id (0, "GainDb")), (std::vector<juce::String> { "begin", "value", "end", "begin", "value", "end" }));
+    EXPECT_GT (value (0, vorla::ids::bandGainDb), lowered);
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandGainDb)), (std::vector<juce::String> { "begin", "value", "end", "begin", "value", "end" }));
 
     // Q steps on a log scale and stays in its range.
     for (int i = 0; i < 200; ++i)
         panel->getQEditor().mouseWheelMove (makeMouseEvent (panel->getQEditor()), makeWheel (-1.0f));
 
-    EXPECT_EQ (value (0, "Q"), 40.0f);
+    EXPECT_EQ (value (0, vorla::ids::bandQ), 40.0f);
 
     // No delta: nothing at all.
     host.clear();
@@ -369,5 +369,5 @@ TEST_F (EqStripTextEditorsTest, DestroyingThePanelEndsAnOpenScrubGesture)
     ASSERT_TRUE (gain.isScrubGestureOpen());
 
     panel.reset();
-    EXPECT_EQ (host.of (id (0, "GainDb")), (std::vector<juce::String> { "begin", "value", "end" }));
+    EXPECT_EQ (host.of (id (0, vorla::ids::bandGainDb)), (std::vector<juce::String> { "begin", "value", "end" }));
 }

@@ -20,8 +20,8 @@ using Events = std::vector<juce::String>;
 class EqTabStripTest : public ::testing::Test
 {
 protected:
-    juce::RangedAudioParameter& param (const char* id) { return *processor.parameterState.getParameter (id); }
-    float value (const char* id) { return plainValue (param (id)); }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.parameterState.getParameter (id); }
+    float value (const juce::String& id) { return plainValue (param (id)); }
 
     std::unique_ptr<VorlaEqTabStrip> makeStrip()
     {
@@ -47,7 +47,7 @@ protected:
 
 TEST_F (EqTabStripTest, OpensOnTheParameterTabWithoutWritingIt)
 {
-    setPlainValue (param ("eqCurrentTab"), 2.0f);
+    setPlainValue (param (vorla::ids::eqCurrentTab), 2.0f);
     host.take();
 
     auto strip = makeStrip();
@@ -80,7 +80,7 @@ TEST_F (EqTabStripTest, ClickingATabWritesTheParameterInOneGesture)
     input.click (deltaTab, deltaTab.getLocalBounds().getCentre().toFloat());
 
     EXPECT_EQ (strip->getCurrentTabIndex(), 1);
-    EXPECT_EQ (value ("eqCurrentTab"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::eqCurrentTab), 1.0f);
     EXPECT_EQ (host.take(), (Events { "begin eqCurrentTab", "eqCurrentTab=1.000", "end eqCurrentTab" }));
 
     // The parameter's own echo selects nothing and writes nothing back.
@@ -95,16 +95,17 @@ TEST_F (EqTabStripTest, HostChangesAndRestoredStatesSelectTheTab)
     host.take();
 
     // Automation from a host thread: the tab changes on the message thread.
-    std::thread hostThread ([this] { param ("eqCurrentTab").setValueNotifyingHost (param ("eqCurrentTab").convertTo0to1 (3.0f)); });
+    std::thread hostThread (
+        [this] { param (vorla::ids::eqCurrentTab).setValueNotifyingHost (param (vorla::ids::eqCurrentTab).convertTo0to1 (3.0f)); });
     hostThread.join();
     runMessageLoopFor (20);
     EXPECT_EQ (strip->getCurrentTabIndex(), 3);
 
     // A restored state.
     juce::MemoryBlock saved;
-    setPlainValue (param ("eqCurrentTab"), 1.0f);
+    setPlainValue (param (vorla::ids::eqCurrentTab), 1.0f);
     processor.getStateInformation (saved);
-    setPlainValue (param ("eqCurrentTab"), 0.0f);
+    setPlainValue (param (vorla::ids::eqCurrentTab), 0.0f);
     runMessageLoopFor (20);
     EXPECT_EQ (strip->getCurrentTabIndex(), 0);
     host.take();
@@ -118,7 +119,7 @@ TEST_F (EqTabStripTest, HostChangesAndRestoredStatesSelectTheTab)
         EXPECT_FALSE (e.startsWith ("begin")) << e;
 
     // A change posted just before the strip goes is dropped.
-    setPlainValue (param ("eqCurrentTab"), 2.0f);
+    setPlainValue (param (vorla::ids::eqCurrentTab), 2.0f);
     strip.reset();
     runMessageLoopFor (20);
 }
@@ -139,17 +140,17 @@ TEST_F (EqTabStripTest, BypassedTabsAreDimmedThroughTheLookAndFeel)
     };
 
     const Case steps[] = {
-        { "outBypass", 1.0f, { false, false, true, false } },
-        { "preBypass", 1.0f, { true, false, true, false } },
-        { "outBypass", 0.0f, { true, false, false, false } },
-        { "clipBypass", 1.0f, { true, true, false, false } },
+        { vorla::ids::outBypass, 1.0f, { false, false, true, false } },
+        { vorla::ids::preBypass, 1.0f, { true, false, true, false } },
+        { vorla::ids::outBypass, 0.0f, { true, false, false, false } },
+        { vorla::ids::clipBypass, 1.0f, { true, true, false, false } },
         // Every saturation character off dims the tab too.
-        { "linearMute", 1.0f, { true, true, false, false } },
-        { "jfetMute", 1.0f, { true, true, false, false } },
-        { "xfmrMute", 1.0f, { true, true, false, false } },
-        { "opampMode", 2.0f, { true, true, false, true } },
-        { "opampMode", 1.0f, { true, true, false, false } },
-        { "saturationBypass", 1.0f, { true, true, false, true } },
+        { vorla::ids::linearMute, 1.0f, { true, true, false, false } },
+        { vorla::ids::jfetMute, 1.0f, { true, true, false, false } },
+        { vorla::ids::xfmrMute, 1.0f, { true, true, false, false } },
+        { vorla::ids::opampMode, 2.0f, { true, true, false, true } },
+        { vorla::ids::opampMode, 1.0f, { true, true, false, false } },
+        { vorla::ids::saturationBypass, 1.0f, { true, true, false, true } },
     };
 
     for (const auto& step : steps)
@@ -186,22 +187,22 @@ TEST_F (EqTabStripTest, TabMenuBypassTogglesInAGesture)
     };
 
     // The saturation tab's tick shows its own bypass, not the all-off state.
-    for (const char* id : { "linearMute", "jfetMute", "xfmrMute" })
+    for (const char* id : { vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::xfmrMute })
         setPlainValue (param (id), 1.0f);
 
-    setPlainValue (param ("opampMode"), 2.0f);
+    setPlainValue (param (vorla::ids::opampMode), 2.0f);
     EXPECT_TRUE (strip->isTabBypassed (3));
     EXPECT_FALSE (ticked (3));
     host.take();
 
     strip->resetStripOrPad (VorlaEqTabStrip::bypassMenuItem, 3);
-    EXPECT_EQ (value ("saturationBypass"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::saturationBypass), 1.0f);
     EXPECT_TRUE (ticked (3));
 
     strip->resetStripOrPad (VorlaEqTabStrip::bypassMenuItem, 1);
-    EXPECT_EQ (value ("clipBypass"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::clipBypass), 1.0f);
     strip->resetStripOrPad (VorlaEqTabStrip::bypassMenuItem, 1);
-    EXPECT_EQ (value ("clipBypass"), 0.0f);
+    EXPECT_EQ (value (vorla::ids::clipBypass), 0.0f);
 
     EXPECT_EQ (host.take(), (Events { "begin saturationBypass", "saturationBypass=1.000", "end saturationBypass",
                                       "begin clipBypass", "clipBypass=1.000", "end clipBypass",
@@ -216,14 +217,14 @@ TEST_F (EqTabStripTest, TabMenuBypassTogglesInAGesture)
 TEST_F (EqTabStripTest, ResetOfAnEqTabClearsItsBandsButNotItsBypass)
 {
     auto strip = makeStrip();
-    setPlainValue (param ("outBypass"), 1.0f);
-    setPlainValue (param ("outBand3InUse"), 1.0f);
-    setPlainValue (param ("outBand3Bypass"), 0.0f);
-    setPlainValue (param ("outBand3FreqHz"), 2222.0f);
-    setPlainValue (param ("outBand3GainDb"), 6.0f);
-    setPlainValue (param ("outBand3Type"), 4.0f);
-    setPlainValue (param ("outBand3SlopeOrder"), 3.0f);
-    setPlainValue (param ("preBand3InUse"), 1.0f);
+    setPlainValue (param (vorla::ids::outBypass), 1.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandInUse)), 1.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandBypass)), 0.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandFreqHz)), 2222.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandGainDb)), 6.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandType)), 4.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::outBand, 3, vorla::ids::bandSlopeOrder)), 3.0f);
+    setPlainValue (param (makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandInUse)), 1.0f);
 
     strip->resetStripOrPad (VorlaEqTabStrip::resetMenuItem, 2);
 
@@ -231,43 +232,46 @@ TEST_F (EqTabStripTest, ResetOfAnEqTabClearsItsBandsButNotItsBypass)
 
     for (int band = 0; band < 8; ++band)
     {
-        const auto id = [band] (const char* suffix) { return "outBand" + juce::String (band) + suffix; };
+        const auto id = [band] (const char* suffix) { return makeBandParameterId (vorla::ids::outBand, band, suffix); };
         SCOPED_TRACE (band);
-        EXPECT_EQ (value (id ("InUse").toRawUTF8()), 0.0f);
-        EXPECT_EQ (value (id ("Bypass").toRawUTF8()), 1.0f);
-        EXPECT_NEAR (value (id ("FreqHz").toRawUTF8()), defaults[band], defaults[band] * 1.0e-4f);
-        EXPECT_EQ (value (id ("GainDb").toRawUTF8()), 0.0f);
-        EXPECT_EQ (value (id ("Type").toRawUTF8()), 0.0f);
-        EXPECT_NEAR (value (id ("Q").toRawUTF8()), 0.70710677f, 1.0e-3f); // on the parameter's grid
+        EXPECT_EQ (value (id (vorla::ids::bandInUse)), 0.0f);
+        EXPECT_EQ (value (id (vorla::ids::bandBypass)), 1.0f);
+        EXPECT_NEAR (value (id (vorla::ids::bandFreqHz)), defaults[band], defaults[band] * 1.0e-4f);
+        EXPECT_EQ (value (id (vorla::ids::bandGainDb)), 0.0f);
+        EXPECT_EQ (value (id (vorla::ids::bandType)), 0.0f);
+        EXPECT_NEAR (value (id (vorla::ids::bandQ)), 0.70710677f, 1.0e-3f); // on the parameter's grid
     }
 
-    EXPECT_EQ (value ("outBypass"), 1.0f);
-    EXPECT_EQ (value ("preBand3InUse"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::outBypass), 1.0f);
+    EXPECT_EQ (value (makeBandParameterId (vorla::ids::preBand, 3, vorla::ids::bandInUse)), 1.0f);
 }
 
 TEST_F (EqTabStripTest, ResetOfTheSaturationTabTurnsEveryCornerOnAgain)
 {
     auto strip = makeStrip();
 
-    for (const char* id : { "saturationBypass", "linearMute", "jfetMute", "xfmrMute", "jfetFlip", "xfmrFlip" })
+    for (const char* id : { vorla::ids::saturationBypass, vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::xfmrMute,
+                            vorla::ids::jfetFlip, vorla::ids::xfmrFlip })
         setPlainValue (param (id), 1.0f);
 
-    setPlainValue (param ("saturationX"), 0.7f);
-    setPlainValue (param ("saturationY"), 0.2f);
-    setPlainValue (param ("opampMode"), 1.0f);
+    setPlainValue (param (vorla::ids::saturationX), 0.7f);
+    setPlainValue (param (vorla::ids::saturationY), 0.2f);
+    setPlainValue (param (vorla::ids::opampMode), 1.0f);
     host.take();
 
     strip->resetStripOrPad (VorlaEqTabStrip::resetMenuItem, 3);
 
-    EXPECT_EQ (value ("saturationX"), 0.0f);
-    EXPECT_EQ (value ("saturationY"), 1.0f);
-    EXPECT_EQ (value ("opampMode"), 0.0f);
+    EXPECT_EQ (value (vorla::ids::saturationX), 0.0f);
+    EXPECT_EQ (value (vorla::ids::saturationY), 1.0f);
+    EXPECT_EQ (value (vorla::ids::opampMode), 0.0f);
 
-    for (const char* id : { "saturationBypass", "linearMute", "jfetMute", "xfmrMute", "jfetFlip", "xfmrFlip" })
+    for (const char* id : { vorla::ids::saturationBypass, vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::xfmrMute,
+                            vorla::ids::jfetFlip, vorla::ids::xfmrFlip })
         EXPECT_EQ (value (id), 0.0f) << id;
 
-    const Events ownGestures { "saturationX", "saturationY", "saturationBypass", "linearMute", "jfetMute",
-                               "xfmrMute", "jfetFlip", "xfmrFlip", "opampMode" };
+    const Events ownGestures { vorla::ids::saturationX, vorla::ids::saturationY, vorla::ids::saturationBypass,
+                               vorla::ids::linearMute,  vorla::ids::jfetMute,    vorla::ids::xfmrMute,
+                               vorla::ids::jfetFlip,    vorla::ids::xfmrFlip,    vorla::ids::opampMode };
     Events expected;
 
     for (const auto& id : ownGestures)
@@ -334,7 +338,7 @@ TEST_F (EqTabStripTest, RightClickOnATabOpensItsMenu)
     menuWindow->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     runMessageLoopFor (100);
 
-    EXPECT_EQ (value ("outBypass"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::outBypass), 1.0f);
     EXPECT_EQ (host.take(), (Events { "begin outBypass", "outBypass=1.000", "end outBypass" }));
     EXPECT_TRUE (strip->isTabBypassed (2));
 }

@@ -182,19 +182,19 @@ TEST_F (SaturationPadTest, DraggingTheNodeWritesBothCoordinatesInsideTheirGestur
     // A press away from the node moves it there at once and opens the drag.
     input.press (pad, { area.getX() + area.getWidth() * 0.75f, area.getY() + area.getHeight() * 0.75f });
     EXPECT_TRUE (pad.isDraggingNode());
-    EXPECT_NEAR (value ("saturationX"), 0.75f, 1.0e-3f);
-    EXPECT_NEAR (value ("saturationY"), 0.25f, 1.0e-3f);
+    EXPECT_NEAR (value (vorla::ids::saturationX), 0.75f, 1.0e-3f);
+    EXPECT_NEAR (value (vorla::ids::saturationY), 0.25f, 1.0e-3f);
 
     // Beyond the pad's edges the node stays on the nearest edge.
     input.drag (pad, { area.getRight() + 80.0f, area.getY() - 60.0f });
-    EXPECT_FLOAT_EQ (value ("saturationX"), 1.0f);
-    EXPECT_FLOAT_EQ (value ("saturationY"), 1.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationX), 1.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationY), 1.0f);
 
     input.drag (pad, { area.getX() - 5.0f, area.getBottom() + 5.0f });
     input.release (pad, { area.getX() - 5.0f, area.getBottom() + 5.0f });
     EXPECT_FALSE (pad.isDraggingNode());
-    EXPECT_FLOAT_EQ (value ("saturationX"), 0.0f);
-    EXPECT_FLOAT_EQ (value ("saturationY"), 0.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationX), 0.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationY), 0.0f);
 
     const Events expected { "begin saturationX", "begin saturationY", "saturationX=0.750", "saturationY=0.250",
                             "saturationX=1.000", "saturationY=1.000", "saturationX=0.000", "saturationY=0.000",
@@ -217,7 +217,7 @@ TEST_F (SaturationPadTest, NamesCycleTheirCornersWithTheFlipInsideTheMuteGesture
     const juce::ModifierKeys shift (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 
     // JFET forwards from normal: flipped, off, normal.
-    const auto jfetState = [this] { return value ("jfetMute") >= 0.5f ? 2 : (value ("jfetFlip") >= 0.5f ? 1 : 0); };
+    const auto jfetState = [this] { return value (vorla::ids::jfetMute) >= 0.5f ? 2 : (value (vorla::ids::jfetFlip) >= 0.5f ? 1 : 0); };
     std::vector<int> states;
 
     for (int i = 0; i < 3; ++i)
@@ -237,7 +237,7 @@ TEST_F (SaturationPadTest, NamesCycleTheirCornersWithTheFlipInsideTheMuteGesture
                (Events { "begin jfetMute", "jfetFlip=0.000", "jfetMute=1.000", "end jfetMute" }));
 
     // Backwards (right-click, Shift-click) on TRANSFORMER: off, flipped, normal.
-    const auto xfmrState = [this] { return value ("xfmrMute") >= 0.5f ? 2 : (value ("xfmrFlip") >= 0.5f ? 1 : 0); };
+    const auto xfmrState = [this] { return value (vorla::ids::xfmrMute) >= 0.5f ? 2 : (value (vorla::ids::xfmrFlip) >= 0.5f ? 1 : 0); };
     states.clear();
 
     for (const auto& mods : { right, shift, right })
@@ -255,23 +255,23 @@ TEST_F (SaturationPadTest, NamesCycleTheirCornersWithTheFlipInsideTheMuteGesture
     for (int i = 0; i < 3; ++i)
     {
         input.click (pad, labelCentre (opampCorner), left);
-        modes.push_back (juce::roundToInt (value ("opampMode")));
+        modes.push_back (juce::roundToInt (value (vorla::ids::opampMode)));
         runMessageLoopFor (5);
         EXPECT_EQ (pad.isCornerOff (opampCorner), modes.back() == 2);
         EXPECT_EQ (pad.isCornerFlipped (opampCorner), modes.back() == 1);
     }
 
     EXPECT_EQ (modes, (std::vector<int> { 1, 2, 0 }));
-    EXPECT_EQ (host.takeFor ({ "opampMode" }),
+    EXPECT_EQ (host.takeFor ({ vorla::ids::opampMode }),
                (Events { "begin opampMode", "opampMode=1.000", "end opampMode", "begin opampMode", "opampMode=2.000",
                          "end opampMode", "begin opampMode", "opampMode=0.000", "end opampMode" }));
 
     // Linear toggles either way; a click on a name never moves the node.
     input.click (pad, labelCentre (linearCorner), right);
-    EXPECT_EQ (value ("linearMute"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::linearMute), 1.0f);
     input.click (pad, labelCentre (linearCorner), left);
-    EXPECT_EQ (value ("linearMute"), 0.0f);
-    EXPECT_EQ (host.takeFor ({ "saturationX", "saturationY" }), Events {});
+    EXPECT_EQ (value (vorla::ids::linearMute), 0.0f);
+    EXPECT_EQ (host.takeFor ({ vorla::ids::saturationX, vorla::ids::saturationY }), Events {});
     EXPECT_FALSE (pad.isDraggingNode());
 }
 
@@ -280,26 +280,26 @@ TEST_F (SaturationPadTest, DoubleClickResetsTheNodeAndCornersButNotTheBypass)
     if (! openWindow())
         GTEST_SKIP() << "needs an X display";
 
-    setPlainValue (param ("saturationX"), 0.6f);
-    setPlainValue (param ("saturationY"), 0.3f);
-    setPlainValue (param ("saturationBypass"), 1.0f);
+    setPlainValue (param (vorla::ids::saturationX), 0.6f);
+    setPlainValue (param (vorla::ids::saturationY), 0.3f);
+    setPlainValue (param (vorla::ids::saturationBypass), 1.0f);
 
-    for (const char* id : { "linearMute", "jfetMute", "jfetFlip", "xfmrMute", "xfmrFlip" })
+    for (const char* id : { vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::jfetFlip, vorla::ids::xfmrMute, vorla::ids::xfmrFlip })
         setPlainValue (param (id), 1.0f);
 
-    setPlainValue (param ("opampMode"), 1.0f);
+    setPlainValue (param (vorla::ids::opampMode), 1.0f);
     host.take();
 
     input.doubleClick (pad, pad.padArea().getCentre().toFloat());
 
-    EXPECT_FLOAT_EQ (value ("saturationX"), 0.0f);
-    EXPECT_FLOAT_EQ (value ("saturationY"), 1.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationX), 0.0f);
+    EXPECT_FLOAT_EQ (value (vorla::ids::saturationY), 1.0f);
 
-    for (const char* id : { "linearMute", "jfetMute", "jfetFlip", "xfmrMute", "xfmrFlip" })
+    for (const char* id : { vorla::ids::linearMute, vorla::ids::jfetMute, vorla::ids::jfetFlip, vorla::ids::xfmrMute, vorla::ids::xfmrFlip })
         EXPECT_EQ (value (id), 0.0f) << id;
 
-    EXPECT_EQ (value ("opampMode"), 0.0f);
-    EXPECT_EQ (value ("saturationBypass"), 1.0f);
+    EXPECT_EQ (value (vorla::ids::opampMode), 0.0f);
+    EXPECT_EQ (value (vorla::ids::saturationBypass), 1.0f);
 
     // Every gesture is closed again, and every write lies inside one.
     std::map<juce::String, int> open;
@@ -315,7 +315,7 @@ TEST_F (SaturationPadTest, DoubleClickResetsTheNodeAndCornersButNotTheBypass)
             const auto id = e.upToFirstOccurrenceOf ("=", false, false);
             const bool insideOwn = open[id] > 0;
             const bool flipInsideMute = id.endsWith ("Flip") && open[id.replace ("Flip", "Mute")] > 0;
-            EXPECT_TRUE (insideOwn || flipInsideMute || id == "opampBypass") << e;
+            EXPECT_TRUE (insideOwn || flipInsideMute || id == vorla::ids::opampBypass) << e;
         }
     }
 
@@ -329,15 +329,15 @@ TEST_F (SaturationPadTest, ShownSharesFollowTheParameters)
 {
     EXPECT_EQ (percents (pad.cornerShares()), (std::array<int, 4> { 100, 0, 0, 0 }));
 
-    setPlainValue (param ("saturationX"), 0.5f);
-    setPlainValue (param ("saturationY"), 0.5f);
+    setPlainValue (param (vorla::ids::saturationX), 0.5f);
+    setPlainValue (param (vorla::ids::saturationY), 0.5f);
     EXPECT_EQ (percents (pad.cornerShares()), (std::array<int, 4> { 25, 25, 25, 25 }));
 
-    setPlainValue (param ("opampMode"), 2.0f);
-    setPlainValue (param ("jfetMute"), 1.0f);
+    setPlainValue (param (vorla::ids::opampMode), 2.0f);
+    setPlainValue (param (vorla::ids::jfetMute), 1.0f);
     EXPECT_EQ (percents (pad.cornerShares()), (std::array<int, 4> { 50, 0, 0, 50 }));
 
-    setPlainValue (param ("saturationBypass"), 1.0f);
+    setPlainValue (param (vorla::ids::saturationBypass), 1.0f);
     EXPECT_EQ (percents (pad.cornerShares()), (std::array<int, 4> { 0, 0, 0, 0 }));
 
     // A pad made now starts from the same parameters.
@@ -352,7 +352,7 @@ TEST_F (SaturationPadTest, ChangesFromAnotherThreadRepaintLaterAndNeverAfterTheP
 {
     auto other = std::make_unique<SaturationPadPanel> (processor.parameterState);
 
-    std::thread hostThread ([this] { setPlainValue (param ("xfmrMute"), 1.0f); setPlainValue (param ("saturationX"), 0.25f); });
+    std::thread hostThread ([this] { setPlainValue (param (vorla::ids::xfmrMute), 1.0f); setPlainValue (param (vorla::ids::saturationX), 0.25f); });
     hostThread.join();
 
     EXPECT_TRUE (other->isCornerOff (transformerCorner));

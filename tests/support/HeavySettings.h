@@ -19,23 +19,23 @@ inline void setHeavyBand (VorlaZoralClipperProcessor& p, const char* prefix, int
                           float q = 0.70710677f, int slopeIndex = 0, bool inUse = true, bool bypass = false)
 {
     const auto id = [&] (const char* suffix) { return makeBandParameterId (prefix, band, suffix); };
-    setHeavyPlain (p, id ("Type"), (float) type);
-    setHeavyPlain (p, id ("FreqHz"), freq);
-    setHeavyPlain (p, id ("GainDb"), gain);
-    setHeavyPlain (p, id ("Q"), q);
-    setHeavyPlain (p, id ("SlopeOrder"), (float) slopeIndex);
-    setHeavyPlain (p, id ("Bypass"), bypass ? 1.0f : 0.0f);
-    setHeavyPlain (p, id ("InUse"), inUse ? 1.0f : 0.0f);
+    setHeavyPlain (p, id (vorla::ids::bandType), (float) type);
+    setHeavyPlain (p, id (vorla::ids::bandFreqHz), freq);
+    setHeavyPlain (p, id (vorla::ids::bandGainDb), gain);
+    setHeavyPlain (p, id (vorla::ids::bandQ), q);
+    setHeavyPlain (p, id (vorla::ids::bandSlopeOrder), (float) slopeIndex);
+    setHeavyPlain (p, id (vorla::ids::bandBypass), bypass ? 1.0f : 0.0f);
+    setHeavyPlain (p, id (vorla::ids::bandInUse), inUse ? 1.0f : 0.0f);
 }
 
 inline void applyHeavySettings (VorlaZoralClipperProcessor& p)
 {
-    setHeavyPlain (p, "inputGainDb", 6.0f);
-    setHeavyPlain (p, "threshold", -12.0f);
-    setHeavyPlain (p, "delta", 3.0f);
-    setHeavyPlain (p, "foldMode", 2.0f);
-    setHeavyPlain (p, "saturationX", 0.5f);
-    setHeavyPlain (p, "saturationY", 0.5f);
+    setHeavyPlain (p, vorla::ids::inputGainDb, 6.0f);
+    setHeavyPlain (p, vorla::ids::threshold, -12.0f);
+    setHeavyPlain (p, vorla::ids::delta, 3.0f);
+    setHeavyPlain (p, vorla::ids::foldMode, 2.0f);
+    setHeavyPlain (p, vorla::ids::saturationX, 0.5f);
+    setHeavyPlain (p, vorla::ids::saturationY, 0.5f);
 
     for (const char* prefix : vorla::eqStripPrefixes)
     {
