@@ -109,16 +109,11 @@ std::vector<juce::String> gestureTriples (const juce::String& base, std::initial
 }
 } // namespace
 
-TEST (EqBandParameterId, MatchesTheEngineIdsForEveryBand)
+TEST (EqBandParameterId, SpellsPrefixBandAndField)
 {
     EXPECT_EQ (makeBandParameterId (juce::String ("preBand"), 3, juce::String ("FreqHz")), "preBand3FreqHz");
     EXPECT_EQ (makeBandParameterId (juce::String ("clipBand"), 0, juce::String ("Type")), "clipBand0Type");
-
-    for (auto* prefix : vorla::eqStripPrefixes)
-        for (int band = 0; band < vorla::numBandsPerStrip; ++band)
-            for (auto* suffix : vorla::bandFieldSuffixes)
-                EXPECT_EQ (makeBandParameterId (juce::String (prefix), band, juce::String (suffix)),
-                           makeBandParameterId (prefix, band, suffix));
+    EXPECT_EQ (makeBandParameterId (juce::String ("outBand"), 7, juce::String ("InUse")), "outBand7InUse");
 }
 
 TEST_F (EqBandRoutinesTest, WriteBandOpensOneGesturePerParameterInFieldOrder)

@@ -111,9 +111,13 @@ TEST_F (EqGraphRender, ThreeStripsOverEachBackdrop)
 
             // The panel colour at a corner, dimmed over a bypassed strip.
             if (bypassed)
+            {
                 EXPECT_NE (image.getPixelAt (4, 4), juce::Colour (0xff2c2c2e));
+            }
             else
+            {
                 EXPECT_EQ (image.getPixelAt (4, 4), juce::Colour (0xff2c2c2e));
+            }
 
             // Somewhere in the curve area the total curve's purple shows.
             int purple = 0;
@@ -123,7 +127,9 @@ TEST_F (EqGraphRender, ThreeStripsOverEachBackdrop)
                 purple += c.getRed() > 100 && c.getBlue() > 140 && c.getGreen() < 140 ? 1 : 0;
             }
             if (! bypassed)
+            {
                 EXPECT_GT (purple, 0);
+            }
 
             // A backdrop changes the picture against "Off".
             if (mode < 3 && ! bypassed)
