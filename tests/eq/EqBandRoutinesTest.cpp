@@ -1,4 +1,5 @@
 #include "eq/EqBandRoutines.h"
+#include "tests/eq/HostEventRecorder.h"
 #include "tests/support/PlainValues.h"
 
 #include <gtest/gtest.h>
@@ -31,40 +32,6 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
-};
-
-// Records gestures and value changes of every parameter as "begin id", "set id", "end id".
-class ParameterEventLog : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit ParameterEventLog (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
-    {
-        for (auto* p : processor.getParameters())
-            p->addListener (this);
-    }
-
-    ~ParameterEventLog() override
-    {
-        for (auto* p : processor.getParameters())
-            p->removeListener (this);
-    }
-
-    std::vector<juce::String> events;
-
-private:
-    juce::String idOf (int index) const
-    {
-        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-        return p != nullptr ? p->paramID : juce::String ("?");
-    }
-
-    void parameterValueChanged (int index, float) override { events.push_back ("set " + idOf (index)); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events.push_back ((starting ? "begin " : "end ") + idOf (index));
-    }
-
-    juce::AudioProcessor& processor;
 };
 
 class EqBandRoutinesTest : public ::testing::Test
@@ -102,7 +69,7 @@ std::vector<juce::String> gestureTriples (const juce::String& base, std::initial
     std::vector<juce::String> expected;
 
     for (auto* suffix : suffixes)
-        for (auto* kind : { "begin ", "set ", "end " })
+        for (auto* kind : { "begin ", "value ", "end " })
             expected.push_back (kind + base + suffix);
 
     return expected;
@@ -118,11 +85,11 @@ TEST (EqBandParameterId, SpellsPrefixBandAndField)
 
 TEST_F (EqBandRoutinesTest, WriteBandOpensOneGesturePerParameterInFieldOrder)
 {
-    ParameterEventLog log (owner);
+    vorla::test::HostEventRecorder log (owner);
 
     writeBandParameters (state, vorla::ids::clipBand, 5, EqBandSettings { 4, 3300.0f, -6.0f, 2.5f, 3, true, true });
 
-    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::clipBand, 5, {}),
+    EXPECT_EQ (log.all(), gestureTriples (makeBandParameterId (vorla::ids::clipBand, 5, {}),
                                            { vorla::ids::bandType, vorla::ids::bandFreqHz, vorla::ids::bandGainDb, vorla::ids::bandQ,
                                              vorla::ids::bandSlopeOrder, vorla::ids::bandBypass, vorla::ids::bandInUse }));
 }
@@ -174,7 +141,7 @@ TEST_F (EqBandRoutinesTest, NanFieldLeavesItsParameterAndWritesTheRest)
 {
     setPlain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandFreqHz), 440.0f);
     setPlain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandGainDb), -3.0f);
-    ParameterEventLog log (owner);
+    vorla::test::HostEventRecorder log (owner);
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     writeBandParameters (state, vorla::ids::preBand, 1, EqBandSettings { 2, nan, nan, 4.0f, 0, false, true });
@@ -183,7 +150,7 @@ TEST_F (EqBandRoutinesTest, NanFieldLeavesItsParameterAndWritesTheRest)
     EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandGainDb)), -3.0f, 1.0e-4f);
     EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandQ)), 4.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::preBand, 1, vorla::ids::bandType)), 2.0f);
-    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::preBand, 1, {}),
+    EXPECT_EQ (log.all(), gestureTriples (makeBandParameterId (vorla::ids::preBand, 1, {}),
                                            { vorla::ids::bandType, vorla::ids::bandQ, vorla::ids::bandSlopeOrder, vorla::ids::bandBypass,
                                              vorla::ids::bandInUse }));
 }
@@ -208,7 +175,7 @@ TEST_F (EqBandRoutinesTest, ResetShapeSetsGainQAndOnlyALowOrHighPassSlope)
         SCOPED_TRACE ("type " + std::to_string (c.type));
         writeBandParameters (state, vorla::ids::outBand, 4, EqBandSettings { c.type, 2000.0f, 9.0f, 6.0f, c.slopeBefore, true, true });
 
-        ParameterEventLog log (owner);
+        vorla::test::HostEventRecorder log (owner);
         resetBandShape (state, vorla::ids::outBand, 4);
 
         EXPECT_NEAR (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandGainDb)), 0.0f, 1.0e-5f);
@@ -220,10 +187,10 @@ TEST_F (EqBandRoutinesTest, ResetShapeSetsGainQAndOnlyALowOrHighPassSlope)
         EXPECT_FLOAT_EQ (plain (makeBandParameterId (vorla::ids::outBand, 4, vorla::ids::bandInUse)), 1.0f);
 
         if (c.slopeBefore != c.slopeAfter)
-            EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::outBand, 4, {}),
+            EXPECT_EQ (log.all(), gestureTriples (makeBandParameterId (vorla::ids::outBand, 4, {}),
                                                    { vorla::ids::bandGainDb, vorla::ids::bandQ, vorla::ids::bandSlopeOrder }));
         else
-            EXPECT_EQ (log.events,
+            EXPECT_EQ (log.all(),
                        gestureTriples (makeBandParameterId (vorla::ids::outBand, 4, {}), { vorla::ids::bandGainDb, vorla::ids::bandQ }));
     }
 }
@@ -263,11 +230,11 @@ TEST_F (EqBandRoutinesTest, PlainValueGoesThroughTheRangeWithoutAGesture)
 
     for (const auto& c : cases)
     {
-        ParameterEventLog log (owner);
+        vorla::test::HostEventRecorder log (owner);
         setParameterPlainValue (&param (c.id), c.plainValue);
 
         EXPECT_NEAR (param (c.id).getValue(), c.normalised, 1.0e-4f) << c.id << " " << c.plainValue;
-        EXPECT_EQ (log.events, std::vector<juce::String> { juce::String ("set ") + c.id });
+        EXPECT_EQ (log.all(), std::vector<juce::String> { juce::String ("value ") + c.id });
     }
 
     setPlain (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb), 6.0f);
@@ -291,10 +258,10 @@ TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
         juce::ParameterID { makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandInUse), 1 }, "in use", false));
     juce::AudioProcessorValueTreeState state (owner, nullptr, "PARAMS", std::move (layout));
 
-    ParameterEventLog log (owner);
+    vorla::test::HostEventRecorder log (owner);
     writeBandParameters (state, vorla::ids::preBand, 0, EqBandSettings { 1, 100.0f, -12.0f, 1.0f, 4, true, true });
 
-    EXPECT_EQ (log.events,
+    EXPECT_EQ (log.all(),
                gestureTriples (makeBandParameterId (vorla::ids::preBand, 0, {}), { vorla::ids::bandGainDb, vorla::ids::bandInUse }));
     EXPECT_FLOAT_EQ (state.getParameter (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType))->getValue(), 4.0f / 6.0f);
     EXPECT_NEAR (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb))->load(), -12.0f,
@@ -302,18 +269,18 @@ TEST (EqBandRoutinesPartialTree, MissingOrMistypedParametersAreSkipped)
     EXPECT_EQ (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandInUse))->load(), 1.0f);
 
     // The "Type" is no choice, so the slope is not touched (and is missing anyway).
-    log.events.clear();
+    log.clear();
     resetBandShape (state, vorla::ids::preBand, 0);
-    EXPECT_EQ (log.events, gestureTriples (makeBandParameterId (vorla::ids::preBand, 0, {}), { vorla::ids::bandGainDb }));
+    EXPECT_EQ (log.all(), gestureTriples (makeBandParameterId (vorla::ids::preBand, 0, {}), { vorla::ids::bandGainDb }));
     EXPECT_NEAR (state.getRawParameterValue (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandGainDb))->load(), 0.0f, 1.0e-5f);
 
     EXPECT_TRUE (isFirstOrderSlope (state, vorla::ids::preBand, 0));
 
     // A strip prefix that names nothing: no writes at all.
-    log.events.clear();
+    log.clear();
     writeBandParameters (state, "noSuchBand", 0, EqBandSettings {});
     resetBandShape (state, "noSuchBand", 0);
-    EXPECT_TRUE (log.events.empty());
+    EXPECT_TRUE (log.all().empty());
 }
 
 TEST_F (EqBandRoutinesTest, TheDefaultQIsTheDefaultOfEveryBandsQParameter)

@@ -125,7 +125,7 @@ TEST_F (EqGraphPanelTest, ChoiceBoxesFollowTheSelectedBandAndWriteItInOneGesture
     EXPECT_TRUE (panel->getSlopeCombo().isVisible());
     EXPECT_FALSE (panel->getGainEditor().isVisible());
 
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     panel->getTypeCombo().setSelectedId (1, juce::sendNotificationSync);
 
     EXPECT_EQ (host.of (id (5, vorla::ids::bandType)), oneGesture());
@@ -166,7 +166,7 @@ TEST_F (EqGraphPanelTest, ChoiceBoxWheelStepsOneEntryInOneGestureAndStopsAtTheEn
         setBand (1, c.type, 1000.0f, 0.0f, 0.707f, c.slope);
         select (1);
 
-        HostGestureRecorder host (processor);
+        HostEventRecorder host (processor);
         auto& box = c.onSlopeBox ? panel->getSlopeCombo() : panel->getTypeCombo();
         box.mouseWheelMove (makeMouseEvent (box), makeWheel (c.deltaY));
 
@@ -206,7 +206,7 @@ TEST_F (EqGraphPanelTest, SlopeChangesInAGestureCorrectTheQ)
         select (0);
         const auto before = atCentre (4, value (0, vorla::ids::bandQ));
 
-        HostGestureRecorder host (processor);
+        HostEventRecorder host (processor);
         panel->getSlopeCombo().setSelectedId (8, juce::sendNotificationSync); // 48 dB/oct
 
         EXPECT_EQ (choiceIndexOf (band (0, vorla::ids::bandSlopeOrder)), 7);
@@ -235,7 +235,7 @@ TEST_F (EqGraphPanelTest, SlopeChangesInAGestureCorrectTheQ)
 
     // Host automation: the value changes without a gesture.
     setBand (0, highPass, 1000.0f, 0.0f, 2.5f, 3);
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     setPlainValue (band (0, vorla::ids::bandSlopeOrder), 7.0f);
     EXPECT_EQ (choiceIndexOf (band (0, vorla::ids::bandSlopeOrder)), 7);
     EXPECT_EQ (value (0, vorla::ids::bandQ), q);
@@ -337,7 +337,7 @@ TEST_F (EqGraphPanelTest, BandReadersUseTheirFallbacks)
     EXPECT_EQ (unknown->getTypeCombo().getSelectedId(), 0);
 
     // Its boxes are unbound: a wheel writes nothing.
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     unknown->getTypeCombo().mouseWheelMove (makeMouseEvent (unknown->getTypeCombo()), makeWheel (-1.0f));
     EXPECT_TRUE (host.all().empty());
 

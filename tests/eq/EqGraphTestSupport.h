@@ -33,10 +33,10 @@ namespace vorla::test
 {
 // What a host records of the processor's parameters, as (id, what) pairs in
 // order, with checks of the gesture structure.
-class HostParameterRecorder : public HostGestureRecorder
+class HostParameterRecorder : public HostEventRecorder
 {
 public:
-    using HostGestureRecorder::HostGestureRecorder;
+    using HostEventRecorder::HostEventRecorder;
 
     struct Event
     {

@@ -4,6 +4,7 @@
 #include "eq/EqBandRoutines.h"
 #include "eq/EqGraphPanel.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/eq/HostEventRecorder.h"
 #include "tests/support/EditorRenderer.h"
 
 #include <gtest/gtest.h>
@@ -14,67 +15,6 @@
 
 namespace vorla::test
 {
-// Listens to the processor as a host does and records what a host would
-// write into its automation lane: "begin <id>", "value <id>", "end <id>".
-class HostGestureRecorder : private juce::AudioProcessorListener
-{
-public:
-    explicit HostGestureRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostGestureRecorder() override { processor.removeListener (this); }
-
-    std::vector<juce::String> all() const
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return events;
-    }
-
-    // The events of one parameter, without its id.
-    std::vector<juce::String> of (const juce::String& id) const
-    {
-        std::vector<juce::String> result;
-
-        for (const auto& e : all())
-            if (e.fromFirstOccurrenceOf (" ", false, false) == id)
-                result.push_back (e.upToFirstOccurrenceOf (" ", false, false));
-
-        return result;
-    }
-
-    // Every parameter that got any event.
-    juce::StringArray touchedIds() const
-    {
-        juce::StringArray ids;
-
-        for (const auto& e : all())
-            ids.addIfNotAlreadyThere (e.fromFirstOccurrenceOf (" ", false, false));
-
-        return ids;
-    }
-
-    void clear()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        events.clear();
-    }
-
-private:
-    void add (const char* what, int index)
-    {
-        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-        const std::lock_guard<std::mutex> lock (mutex);
-        events.push_back (juce::String (what) + " " + (p != nullptr ? p->paramID : juce::String ("?")));
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ("value", index); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
-
-    juce::AudioProcessor& processor;
-    mutable std::mutex mutex;
-    std::vector<juce::String> events;
-};
-
 // One user edit of one parameter as a host records it.
 inline std::vector<juce::String> oneGesture()
 {

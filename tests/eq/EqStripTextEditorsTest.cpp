@@ -133,7 +133,7 @@ TEST_F (EqStripTextEditorsTest, TypedTextCommitsOnReturnInOneGestureAndBadTextCh
                                  : field == "freq" ? (juce::TextEditor&) panel->getFreqEditor()
                                                    : (juce::TextEditor&) panel->getNoteEditor();
 
-        HostGestureRecorder host (processor);
+        HostEventRecorder host (processor);
         click (editor);
         ASSERT_TRUE (editor.hasKeyboardFocus (true));
         EXPECT_TRUE (editor.isEmpty()) << "a click empties the field for typing";
@@ -226,7 +226,7 @@ TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
         select (0);
 
         juce::TextEditor* fields[] = { &panel->getGainEditor(), &panel->getQEditor(), &panel->getFreqEditor(), &panel->getNoteEditor() };
-        HostGestureRecorder host (processor);
+        HostEventRecorder host (processor);
         scrub (*fields[c.field], c.pixels, c.mods);
 
         EXPECT_NEAR (value (0, c.suffix), c.expected, 1e-3f);
@@ -247,7 +247,7 @@ TEST_F (EqStripTextEditorsTest, VerticalScrubWritesOneGestureFromPressToRelease)
     // A 3 px movement is a click, and a first-order pass band has no Q to scrub.
     setBand (0, vorla::bandTypeLowPass, 1000.0f, 0.0f, 1.5f, 0);
     select (0);
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     scrub (panel->getGainEditor(), 3.0f);
     scrub (panel->getQEditor(), 50.0f);
     EXPECT_TRUE (host.all().empty());
@@ -257,7 +257,7 @@ TEST_F (EqStripTextEditorsTest, ResetsWriteTheirDefaultInOneGesture)
 {
     const juce::Point<float> at (10.0f, 10.0f);
 
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     panel->getGainEditor().mouseDown (mouseAt (panel->getGainEditor(), at, at, left, 2));
     EXPECT_EQ (value (0, vorla::ids::bandGainDb), 0.0f);
     EXPECT_EQ (panel->getGainEditor().getText(), "0.00");
@@ -296,7 +296,7 @@ TEST_F (EqStripTextEditorsTest, NoteDoubleClickSnapsTheBandToTheNearestNote)
     click (note);
     type (note, "x");
 
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     note.mouseDoubleClick (mouseAt (note, at, at, left, 2));
     EXPECT_EQ (note.getText(), "B5");
     settle();
@@ -316,7 +316,7 @@ TEST_F (EqStripTextEditorsTest, WheelStepsWriteOneGestureEach)
     // After a pause a wheel step down on the note moves one semitone up.
     setBand (0, vorla::bandTypeBell, 440.0f, 3.0f, 1.5f, 0);
     select (0);
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
     pauseForFineSteps();
     note.mouseWheelMove (makeMouseEvent (note), makeWheel (-1.0f));
     EXPECT_EQ (value (0, vorla::ids::bandFreqHz), 466.0f);
@@ -362,7 +362,7 @@ TEST_F (EqStripTextEditorsTest, DestroyingThePanelEndsAnOpenScrubGesture)
 {
     auto& gain = panel->getGainEditor();
     const juce::Point<float> down (20.0f, 10.0f);
-    HostGestureRecorder host (processor);
+    HostEventRecorder host (processor);
 
     gain.mouseDown (mouseAt (gain, down, down));
     gain.mouseDrag (mouseAt (gain, down.translated (0.0f, -30.0f), down));

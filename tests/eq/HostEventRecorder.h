@@ -8,22 +8,29 @@
 namespace vorla::test
 {
 // What a host hears from the processor: change gestures and value changes of
-// every parameter, in order, as "begin <id>", "<id>=<plain value>", "end <id>".
+// every parameter, in order. take() and takeFor() hand them out with values as
+// "begin <id>", "<id>=<plain value>", "end <id>"; all() and of() keep them as
+// "begin <id>", "value <id>", "end <id>".
 class HostEventRecorder : private juce::AudioProcessorListener
 {
 public:
     explicit HostEventRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
     ~HostEventRecorder() override { processor.removeListener (this); }
 
+    // The events with values, emptying the record.
     std::vector<juce::String> take()
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        auto result = std::move (events);
+        std::vector<juce::String> result;
+
+        for (const auto& e : events)
+            result.push_back (e.kind == "value" ? e.id + "=" + e.value : e.kind + " " + e.id);
+
         events.clear();
         return result;
     }
 
-    // The recorded events of the given parameters only.
+    // The recorded events of the given parameters only, emptying the record.
     std::vector<juce::String> takeFor (const juce::StringArray& ids)
     {
         std::vector<juce::String> result;
@@ -36,7 +43,55 @@ public:
         return result;
     }
 
+    // The events without values, as "begin <id>", "value <id>", "end <id>".
+    std::vector<juce::String> all() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<juce::String> result;
+
+        for (const auto& e : events)
+            result.push_back (e.kind + " " + e.id);
+
+        return result;
+    }
+
+    // The events of one parameter, without its id.
+    std::vector<juce::String> of (const juce::String& id) const
+    {
+        std::vector<juce::String> result;
+
+        for (const auto& e : all())
+            if (e.fromFirstOccurrenceOf (" ", false, false) == id)
+                result.push_back (e.upToFirstOccurrenceOf (" ", false, false));
+
+        return result;
+    }
+
+    // Every parameter that got any event.
+    juce::StringArray touchedIds() const
+    {
+        juce::StringArray ids;
+
+        for (const auto& e : all())
+            ids.addIfNotAlreadyThere (e.fromFirstOccurrenceOf (" ", false, false));
+
+        return ids;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        events.clear();
+    }
+
 private:
+    struct Event
+    {
+        juce::String kind; // "begin", "value", "end"
+        juce::String id;
+        juce::String value; // the plain value of a "value" event
+    };
+
     juce::String idOf (int index) const
     {
         if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
@@ -45,7 +100,7 @@ private:
         return juce::String (index);
     }
 
-    void add (juce::String event)
+    void add (Event event)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         events.push_back (std::move (event));
@@ -53,23 +108,23 @@ private:
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
     {
-        auto text = idOf (index) + "=";
+        juce::String text;
 
         if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]))
-            text << juce::String (p->convertFrom0to1 (normalised), 3);
+            text = juce::String (p->convertFrom0to1 (normalised), 3);
         else
-            text << juce::String (normalised, 3);
+            text = juce::String (normalised, 3);
 
-        add (text);
+        add ({ "value", idOf (index), text });
     }
 
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin " + idOf (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end " + idOf (index)); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ({ "begin", idOf (index), {} }); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ({ "end", idOf (index), {} }); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     juce::AudioProcessor& processor;
-    std::mutex mutex;
-    std::vector<juce::String> events;
+    mutable std::mutex mutex;
+    std::vector<Event> events;
 };
 
 // Mouse and key input through a window's peer, as the framework delivers
