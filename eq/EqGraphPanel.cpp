@@ -67,10 +67,19 @@ EqStripChoiceCombo::~EqStripChoiceCombo()
 
 void EqStripChoiceCombo::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (onWheel != nullptr)
-        onWheel (event, wheel);
-    else
+    if (onWheel == nullptr)
+    {
         juce::ComboBox::mouseWheelMove (event, wheel);
+        return;
+    }
+
+    // The box listens to the mouse on its own text label, and the label hands
+    // its wheel events up to the box as well: a notch over the text arrives
+    // twice, once as the label's (as a listener) and once as the box's own.
+    // Only the box's own event counts, so every notch moves one entry
+    // wherever over the box it is turned.
+    if (event.eventComponent == this)
+        onWheel (event, wheel);
 }
 
 //==============================================================================

@@ -192,6 +192,69 @@ TEST_F (EqGraphPanelTest, ChoiceBoxWheelStepsOneEntryInOneGestureAndStopsAtTheEn
     EXPECT_TRUE (panel->getQEditor().getBounds().isEmpty());
 }
 
+// A wheel notch turned over a choice box in a window reaches the box through
+// the window's peer, as a mouse wheel's does: over the box's text (its label,
+// which hands the event on to the box) or over its arrow, it moves one entry.
+TEST_F (EqGraphPanelTest, ChoiceBoxWheelInAWindowMovesOneEntryOverTheTextAndOverTheArrow)
+{
+    ScopedDesktopWindow window (*panel);
+
+    if (! window.isOnDesktop() || panel->getPeer() == nullptr)
+        GTEST_SKIP() << "needs an X display";
+
+    constexpr float notch = 50.0f / 256.0f; // what X11 reports for one notch of a wheel
+
+    struct Case
+    {
+        const char* what;
+        bool onSlopeBox, overText;
+        float deltaY;
+        int expectedType, expectedSlope;
+    };
+
+    // Each case starts from a low-pass band at 18 dB/oct: type index 3, slope index 2.
+    const Case cases[] = {
+        { "type box text, down", false, true, -notch, highPass, 2 },
+        { "type box text, up", false, true, notch, vorla::bandTypeHighShelf, 2 },
+        { "type box arrow, down", false, false, -notch, highPass, 2 },
+        { "type box arrow, up", false, false, notch, vorla::bandTypeHighShelf, 2 },
+        { "slope box text, down", true, true, -notch, lowPass, 3 },
+        { "slope box text, up", true, true, notch, lowPass, 1 },
+        { "slope box arrow, down", true, false, -notch, lowPass, 3 },
+        { "slope box arrow, up", true, false, notch, lowPass, 1 },
+    };
+
+    PeerInput input (*panel);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setBand (1, lowPass, 1000.0f, 0.0f, 0.707f, 2);
+        select (1);
+        settle();
+
+        auto& box = c.onSlopeBox ? panel->getSlopeCombo() : panel->getTypeCombo();
+        ASSERT_TRUE (box.isShowing());
+
+        // The text label is the box's one child; the arrow is drawn right of it.
+        ASSERT_EQ (box.getNumChildComponents(), 1);
+        const auto text = box.getChildComponent (0)->getBounds();
+        ASSERT_LT (text.getRight() + 4, box.getWidth());
+        const auto at = c.overText ? text.getCentre().toFloat()
+                                   : juce::Point<float> ((float) (text.getRight() + box.getWidth()) * 0.5f,
+                                                         (float) box.getHeight() * 0.5f);
+
+        HostEventRecorder host (processor);
+        input.wheel (box, at, c.deltaY);
+        settle();
+
+        EXPECT_EQ (choiceIndexOf (band (1, vorla::ids::bandType)), c.expectedType);
+        EXPECT_EQ (choiceIndexOf (band (1, vorla::ids::bandSlopeOrder)), c.expectedSlope);
+        const auto* written = c.onSlopeBox ? vorla::ids::bandSlopeOrder : vorla::ids::bandType;
+        EXPECT_EQ (host.of (id (1, written)), oneGesture());
+    }
+}
+
 // A user's slope change keeps a pass band's level at its own frequency by a
 // new Q, written inside the slope's gesture; automation changes no Q.
 TEST_F (EqGraphPanelTest, SlopeChangesInAGestureCorrectTheQ)

@@ -173,6 +173,19 @@ public:
         time += 2000;
     }
 
+    // One notch of a mouse wheel (not a track pad) over `at`: up for a
+    // positive delta, as the windowing system reports it.
+    void wheel (juce::Component& c, juce::Point<float> at, float deltaY)
+    {
+        time += 20;
+        juce::ModifierKeys::currentModifiers = {};
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+
+        if (auto* p = peer())
+            p->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inWindow (c, at), time, details);
+    }
+
 private:
     void send (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
     {

@@ -103,6 +103,16 @@ public:
         XSync (display, False);
     }
 
+    // One notch of the wheel: X reports it as a press and release of button 4
+    // (up) or 5 (down).
+    void wheelNotch (bool up)
+    {
+        const unsigned int wheelButton = up ? 4 : 5;
+        XTestFakeButtonEvent (display, wheelButton, True, CurrentTime);
+        XTestFakeButtonEvent (display, wheelButton, False, CurrentTime);
+        XSync (display, False);
+    }
+
 private:
     Display* display = nullptr;
     bool available = false;
@@ -358,6 +368,112 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
                 for (size_t i = 1; i + 1 < events.size(); ++i)
                     EXPECT_TRUE (events[i].startsWith (band + suffix + "=")) << events[i];
             }
+
+        window.clearContentComponent();
+    }
+
+    editor.reset();
+    pumpMessages (50);
+    plugin->releaseResources();
+}
+
+// The choice boxes of the "Input" page's band row: one wheel notch moves one
+// entry, whether it is turned over the box's text or over its arrow.
+TEST_P (PluginEditorInput, OneWheelNotchOverAChoiceBoxMovesOneEntry)
+{
+    const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
+
+    if (privateDisplay == nullptr || *privateDisplay == 0)
+        GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
+
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTest extension";
+
+    auto plugin = load();
+    ASSERT_TRUE (plugin);
+    plugin->prepareToPlay (testSampleRate, testBlockSize);
+
+    // The page shows the first band; as a low-pass band its row has both boxes.
+    const juce::String band ("Input band 1");
+    auto* tab = findParameter (*plugin, "EQ tab");
+    auto* type = findParameter (*plugin, band + " type");
+    auto* slope = findParameter (*plugin, band + " LP/HP slope");
+    ASSERT_NE (tab, nullptr);
+    ASSERT_NE (type, nullptr);
+    ASSERT_NE (slope, nullptr);
+    ASSERT_EQ (tabIndexOf (*tab), 0);
+
+    const auto typeIndex = [type] { return juce::roundToInt (type->getValue() * 6.0f); };
+    const auto slopeIndex = [slope] { return juce::roundToInt (slope->getValue() * 7.0f); };
+    type->setValueNotifyingHost (3.0f / 6.0f);  // "Low-pass"
+    slope->setValueNotifyingHost (2.0f / 7.0f); // "18 dB/oct"
+    settle (*plugin);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    HostEvents host (*plugin);
+
+    {
+        HostWindow window;
+        showEditor (window, *editor, *plugin);
+        ASSERT_TRUE (editor->isShowing());
+        ASSERT_EQ (typeIndex(), 3);
+        ASSERT_EQ (slopeIndex(), 2);
+
+        const auto origin = editor->getScreenPosition();
+
+        // The boxes of the band row are 23 px high, 32 px above the page's
+        // bottom: the type box first (118 px, 8 px in), the slope box last
+        // (86 px, 16 px from the right). A box's text fills all but its right
+        // 30 px, where the arrow is.
+        const int rowTop = pageTop + pageHeight - 32;
+        const juce::Rectangle<int> typeBox { pageLeft + 8, rowTop, 118, 23 };
+        const juce::Rectangle<int> slopeBox { pageLeft + pageWidth - 16 - 86, rowTop, 86, 23 };
+        const auto overText = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getX() + (box.getWidth() - 30) / 2, box.getCentreY()); };
+        const auto overArrow = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getRight() - 15, box.getCentreY()); };
+
+        struct Step
+        {
+            const char* what;
+            bool onTypeBox;
+            juce::Point<int> at;
+            bool up;
+            int expectedType, expectedSlope;
+        };
+
+        const Step steps[] = {
+            { "type box text, down", true, overText (typeBox), false, 4, 2 },
+            { "type box arrow, up", true, overArrow (typeBox), true, 3, 2 },
+            { "type box text, up", true, overText (typeBox), true, 2, 2 },
+            { "type box arrow, down", true, overArrow (typeBox), false, 3, 2 },
+            { "slope box text, down", false, overText (slopeBox), false, 3, 3 },
+            { "slope box arrow, up", false, overArrow (slopeBox), true, 3, 2 },
+            { "slope box text, up", false, overText (slopeBox), true, 3, 1 },
+            { "slope box arrow, down", false, overArrow (slopeBox), false, 3, 2 },
+        };
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            host.clear();
+            pointer.moveTo (origin + step.at);
+            pumpMessages (30);
+            pointer.wheelNotch (step.up);
+            settleEditor (*plugin);
+
+            EXPECT_EQ (typeIndex(), step.expectedType);
+            EXPECT_EQ (slopeIndex(), step.expectedSlope);
+
+            if (! isLv2())
+            {
+                const auto name = band + (step.onTypeBox ? " type" : " LP/HP slope");
+                const auto events = host.of (name);
+                ASSERT_EQ (events.size(), 3u) << name;
+                EXPECT_EQ (events.front(), "begin " + name);
+                EXPECT_EQ (events.back(), "end " + name);
+            }
+        }
 
         window.clearContentComponent();
     }
