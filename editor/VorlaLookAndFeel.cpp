@@ -1,5 +1,6 @@
 #include "editor/VorlaLookAndFeel.h"
 
+#include "editor/ItalicFont.h"
 #include "editor/KnobPainting.h"
 #include "editor/VorlaColours.h"
 
@@ -410,8 +411,7 @@ void VorlaLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics
         else
             alpha = hot ? 0.68f : 0.48f;
 
-        auto font = juce::Font (0.54f * depth);
-        font.setStyleFlags (font.getStyleFlags() | juce::Font::italic);
+        const auto font = vorla::italicFont (juce::Font (0.54f * depth));
 
         drawTabCaption (g, button, font, vorla::colours::secondaryText.withMultipliedAlpha (alpha), length, depth);
         return;
@@ -464,8 +464,7 @@ void VorlaLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Grap
     }
 
     const auto [length, depth] = tabTextExtent (button);
-    auto font = juce::Font (0.54f * depth);
-    font.setStyleFlags (font.getStyleFlags() | juce::Font::italic);
+    const auto font = vorla::italicFont (juce::Font (0.54f * depth));
     drawTabCaption (g, button, font, vorla::colours::secondaryText.withMultipliedAlpha (button.isEnabled() ? 0.48f : 0.28f), length, depth);
 }
 

@@ -25,8 +25,15 @@ const juce::StringArray& slopeNames()
 
 constexpr const char* typeComboTooltip = "Filter shape for this band. Scroll to flip through the shapes.";
 constexpr const char* slopeComboTooltip = "Scroll or click to change.";
-constexpr const char* noteTooltipHint =
-    "Type a note like G#5 or Bb4. Scroll moves in semitones; drag to scrub the pitch (Shift = slow). Double-click restores the label.";
+constexpr const char* noteTooltipHint = "Type a note like G#5 or Bb4. Scroll moves in semitones; drag to scrub.";
+
+// The note field's tooltip for a band at `hz`: how far the band lies from the
+// note shown, then the hint.
+juce::String noteTooltipFor (float hz)
+{
+    const auto cents = centsOffsetText (hz);
+    return cents.isNotEmpty() ? "(" + cents + "). " + noteTooltipHint : juce::String (noteTooltipHint);
+}
 
 constexpr int numTypes = 7;
 constexpr int numSlopes = 8;
@@ -303,9 +310,8 @@ void EqGraphPanel::refreshNoteText()
 {
     auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto hz = freq != nullptr ? plainValueOf (*freq) : 440.0f;
-    const auto cents = centsOffsetText (hz);
 
-    noteEditor.setTooltip (cents.isNotEmpty() ? "(" + cents + "). " + noteTooltipHint : juce::String (noteTooltipHint));
+    noteEditor.setTooltip (noteTooltipFor (hz));
 
     if (! hasKeyboardFocusWithin (noteEditor))
     {
@@ -318,10 +324,9 @@ void EqGraphPanel::forceNoteText()
 {
     auto* freq = getSelectedBandParameter (vorla::ids::bandFreqHz);
     const auto hz = freq != nullptr ? plainValueOf (*freq) : 440.0f;
-    const auto cents = centsOffsetText (hz);
     const auto name = frequencyToNoteName (hz);
 
-    noteEditor.setTooltip (cents.isNotEmpty() ? "(" + cents + "). " + noteTooltipHint : juce::String (noteTooltipHint));
+    noteEditor.setTooltip (noteTooltipFor (hz));
     noteEditor.setText (name.isNotEmpty() ? name : juce::String ("---"), juce::dontSendNotification);
     repaint();
 }

@@ -1,5 +1,6 @@
 #include "eq/SaturationPadPanel.h"
 
+#include "editor/ItalicFont.h"
 #include "editor/VorlaColours.h"
 #include "eq/EqBandRoutines.h"
 
@@ -357,7 +358,7 @@ void SaturationPadPanel::paint (juce::Graphics& g)
         if (isCornerOff (i))
         {
             g.setColour (vorla::colours::secondaryText.withAlpha (0.5f));
-            g.setFont (juce::Font (11.0f, juce::Font::bold | juce::Font::italic));
+            g.setFont (vorla::italicFont (juce::Font (11.0f, juce::Font::bold)));
             g.drawText (name, box, juce::Justification::centred, false);
         }
         else if (isCornerFlipped (i))

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev libfftw3-dev
     xvfb xauth lv2-dev sordi
     util-linux iproute2
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -5,6 +5,7 @@
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditorRenderer.h"
+#include "tests/support/TextSlant.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,48 @@ TEST (LookAndFeelTest, TabsAskTheBypassQueryByTheirIndex)
     juce::Graphics g (image);
     lf.drawTabButton (orphan, g, false, false);
     EXPECT_EQ (asked, (std::vector<int> { -1 }));
+
+    tabs.setLookAndFeel (nullptr);
+}
+
+// A bypassed strip's tab writes its name slanted with the fonts that are
+// installed, whether the tab is drawn whole or only its text is.
+TEST (LookAndFeelTest, BypassedTabNamesAreDrawnSlanted)
+{
+    VorlaLookAndFeel lf;
+    juce::TabbedComponent tabs (juce::TabbedButtonBar::TabsAtTop);
+    tabs.setLookAndFeel (&lf);
+
+    for (const char* name : { "Input", "Delta", "Output", "Saturation" })
+        tabs.addTab (name, juce::Colour (0xff2c2c2e).withAlpha (0.4f), new juce::Component(), true);
+
+    tabs.setBounds (0, 0, 528, 407);
+
+    // The middle of the "Output" tab, away from its edges.
+    constexpr float scale = 3.0f;
+    auto* button = tabs.getTabbedButtonBar().getTabButton (2);
+    const auto name = (button->getBounds().toFloat().reduced (button->getWidth() * 0.1f, button->getHeight() * 0.2f) * scale)
+                          .getSmallestIntegerContainer();
+    const auto slantOfName = [&] { return textSlant (renderComponent (tabs, scale, juce::Colour (0xff1c1c1e)), name); };
+
+    const auto upright = slantOfName();
+    lf.tabBypassQuery = [] (int index) { return index == 2; };
+    const auto bypassed = slantOfName();
+    EXPECT_GT (bypassed - upright, 0.12) << "upright " << upright << ", bypassed " << bypassed;
+
+    // The text alone, as the framework's own tab drawing asks for it.
+    const auto textOnly = [&] (bool shownBypassed)
+    {
+        lf.tabBypassQuery = [shownBypassed] (int) { return shownBypassed; };
+        juce::Image image (juce::Image::ARGB, (int) (button->getWidth() * scale), (int) (button->getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1c1c1e));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        lf.drawTabButtonText (*button, g, false, false);
+        return textSlant (image, image.getBounds());
+    };
+
+    EXPECT_GT (textOnly (true) - textOnly (false), 0.12);
 
     tabs.setLookAndFeel (nullptr);
 }

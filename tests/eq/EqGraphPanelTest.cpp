@@ -46,7 +46,8 @@ TEST_F (EqGraphPanelTest, ControlRowHoldsItsChildrenInOrderWithTheirTexts)
     EXPECT_EQ (p.getNoteEditor().getText(), frequencyToNoteName (62.0f));
     EXPECT_EQ (p.getGainEditor().getText(), "0.00");
     EXPECT_EQ (p.getQEditor().getText(), "0.707");
-    EXPECT_TRUE (p.getNoteEditor().getTooltip().startsWith ("(" + centsOffsetText (62.0f) + "). Type a note"));
+    EXPECT_EQ (p.getNoteEditor().getTooltip(),
+               "(" + centsOffsetText (62.0f) + "). Type a note like G#5 or Bb4. Scroll moves in semitones; drag to scrub.");
 }
 
 TEST_F (EqGraphPanelTest, LayoutFollowsTheBandTypeAndTheWidth)

@@ -1,9 +1,11 @@
 #include "eq/SaturationPadPanel.h"
 
+#include "editor/VorlaColours.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/eq/HostEventRecorder.h"
 #include "tests/support/EditorRenderer.h"
+#include "tests/support/TextSlant.h"
 
 #include <gtest/gtest.h>
 
@@ -399,4 +401,25 @@ TEST_F (SaturationPadTest, TooltipsByWhereTheMouseIs)
     EXPECT_TRUE (tooltipAt (area.getTopLeft().toFloat() + juce::Point<float> (3.0f, 3.0f)).startsWith ("Saturation node."));
     EXPECT_TRUE (tooltipAt (area.getCentre().toFloat()).startsWith ("Drag the node"));
     EXPECT_EQ (tooltipAt ({ 2.0f, 200.0f }), juce::String());
+}
+
+// A corner that is switched off shows its name slanted (and dimmed) with the
+// fonts that are installed; switched on, upright.
+TEST_F (SaturationPadTest, AnOffCornersNameIsDrawnSlanted)
+{
+    constexpr float scale = 3.0f;
+    const auto nameArea = (labelBox (pad.padArea(), jfetCorner).toFloat() * scale).getSmallestIntegerContainer();
+    const auto slantOfName = [&]
+    {
+        pad.repaint();
+        return textSlant (renderComponent (pad, scale, vorla::colours::panel), nameArea);
+    };
+
+    setPlainValue (param (vorla::ids::jfetMute), 0.0f);
+    const auto on = slantOfName();
+    setPlainValue (param (vorla::ids::jfetMute), 1.0f);
+    runMessageLoopFor (20);
+    const auto off = slantOfName();
+
+    EXPECT_GT (off - on, 0.12) << "upright " << on << ", off " << off;
 }
