@@ -2,9 +2,12 @@
 
 #include "update/ModuleReference.h"
 
+#include <curl/curl.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace vorla
@@ -132,27 +135,91 @@ bool feedAnnouncesNewerVersion (const juce::String& feedText)
     return isNewerVersion (remote, parseVersionTriple (localVersionString));
 }
 
-bool fetchRemoteVersion (const UpdateFeedRequest& request)
+namespace
 {
+// The answer's body as it arrives, up to a limit: one byte more ends the
+// transfer (a version feed is small, a longer body counts as a failure).
+struct FeedBody
+{
+    std::string bytes;
+    size_t limit = 0;
+};
+
+size_t collectFeedBody (char* data, size_t size, size_t count, void* user) noexcept
+{
+    auto& body = *static_cast<FeedBody*> (user);
+    const auto received = size * count;
+
+    if (received > body.limit - body.bytes.size())
+        return 0; // anything but `received` stops the transfer as failed
+
     try
     {
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                 .withConnectionTimeoutMs (request.connectionTimeoutMs)
-                                 .withNumRedirectsToFollow (request.maxRedirects);
+        body.bytes.append (data, received);
+    }
+    catch (...)
+    {
+        return 0;
+    }
 
-        const auto stream = request.feedUrl.createInputStream (options);
+    return received;
+}
 
-        if (stream == nullptr)
+struct CurlEasyHandle
+{
+    CurlEasyHandle() : handle (curl_easy_init()) {}
+    ~CurlEasyHandle()
+    {
+        if (handle != nullptr)
+            curl_easy_cleanup (handle);
+    }
+
+    CURL* const handle;
+
+    JUCE_DECLARE_NON_COPYABLE (CurlEasyHandle)
+};
+} // namespace
+
+bool fetchRemoteVersion (const UpdateFeedRequest& request)
+{
+    // A plain GET on libcurl, the library the framework's own web streams use
+    // here, set up as those are (user agent, redirects, connection time-out,
+    // and a transfer that stalls below 100 bytes a second for as long ends
+    // it), with two additions: a time-out for the whole request, which the
+    // framework's streams do not offer, and a cap on the body.
+    try
+    {
+        const CurlEasyHandle curl;
+
+        if (curl.handle == nullptr)
             return false;
 
-        // One byte past the limit tells an over-long body from one that fits.
-        juce::MemoryOutputStream body;
-        body.writeFromInputStream (*stream, (juce::int64) request.maxBodyBytes + 1);
+        FeedBody body;
+        body.limit = (size_t) juce::jmax (0, request.maxBodyBytes);
 
-        if (body.getDataSize() > (size_t) request.maxBodyBytes)
+        const auto address = request.feedUrl.toString (true);
+        const auto* info = curl_version_info (CURLVERSION_NOW);
+        const auto userAgent = juce::String ("curl/") + (info != nullptr ? info->version : "");
+        const auto stallSeconds = ((long) juce::jmax (0, request.connectionTimeoutMs) + 999) / 1000;
+        const auto followRedirects = request.maxRedirects > 0;
+
+        auto* h = curl.handle;
+        const bool ready = curl_easy_setopt (h, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_USERAGENT, userAgent.toRawUTF8()) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_MAXREDIRS, (long) juce::jmax (0, request.maxRedirects)) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (0, request.connectionTimeoutMs)) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_LOW_SPEED_LIMIT, stallSeconds > 0 ? 100L : 0L) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, request.totalTimeoutMs)) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, collectFeedBody) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+
+        if (! ready || curl_easy_perform (h) != CURLE_OK)
             return false;
 
-        const auto text = body.toString();
+        const auto text = juce::String::createStringFromData (body.bytes.data(), (int) body.bytes.size());
 
         if (text.isEmpty())
             return false;

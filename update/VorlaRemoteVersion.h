@@ -41,6 +41,11 @@ struct UpdateFeedRequest
     int connectionTimeoutMs = 12000;
     int maxRedirects = 5;
 
+    // The whole request, from its start to the last byte of the answer, must
+    // be done within this time; a server that keeps sending a little at a
+    // time is given up then, and the request counts as failed.
+    int totalTimeoutMs = 30000;
+
     // A version feed is a few hundred bytes; a longer body counts as a failure
     // instead of being read into memory.
     int maxBodyBytes = 32 * 1024;

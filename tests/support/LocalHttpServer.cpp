@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vorla::test
@@ -76,12 +77,17 @@ LocalHttpServer::LocalHttpServer()
 
 LocalHttpServer::~LocalHttpServer()
 {
+    stopping = true;
+
     if (thread.joinable())
     {
         const char stop = 'x';
         [[maybe_unused]] const auto written = ::write (wakePipe[1], &stop, 1);
         thread.join();
     }
+
+    for (auto& trickler : tricklers)
+        trickler.join();
 
     for (auto fd : silentFds)
         ::close (fd);
@@ -223,7 +229,29 @@ void LocalHttpServer::answer (int fd)
     if (! response.location.empty())
         head += "Location: " + response.location + "\r\n";
 
-    sendAll (fd, head + "\r\n" + response.body);
+    const auto whole = head + "\r\n" + response.body;
+
+    if (response.trickleBytes > 0 && response.trickleIntervalMs > 0)
+    {
+        tricklers.emplace_back ([this, fd, whole, piece = (size_t) response.trickleBytes, interval = response.trickleIntervalMs]
+                                {
+                                    for (size_t sent = 0; sent < whole.size() && ! stopping; sent += piece)
+                                    {
+                                        const auto part = whole.substr (sent, piece);
+
+                                        if (::send (fd, part.data(), part.size(), MSG_NOSIGNAL) != (ssize_t) part.size())
+                                            break;
+
+                                        std::this_thread::sleep_for (std::chrono::milliseconds (interval));
+                                    }
+
+                                    ::shutdown (fd, SHUT_WR);
+                                    ::close (fd);
+                                });
+        return;
+    }
+
+    sendAll (fd, whole);
     ::shutdown (fd, SHUT_WR);
     ::close (fd);
 }

@@ -23,6 +23,12 @@ public:
         std::string body;
         std::string location;    // sent as a Location header when not empty
         bool neverAnswer = false; // accept, read the request, then stay silent
+
+        // When both are above 0, the whole answer (head and body) is sent a
+        // few bytes at a time, one piece every interval, from a thread of its
+        // own, until it is sent or the client goes away.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
     };
 
     LocalHttpServer();
@@ -60,6 +66,8 @@ private:
     std::map<std::string, Response> routes;
     std::map<std::string, int> counts;
     std::vector<int> silentFds;
+    std::vector<std::thread> tricklers;
+    std::atomic<bool> stopping { false };
 
     std::atomic<int> silentOpen { 0 };
     std::atomic<int> silentClosed { 0 };

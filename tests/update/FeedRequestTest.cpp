@@ -147,6 +147,47 @@ TEST (FeedRequest, NoServerOrASilentOneGivesNoNewerVersionAfterTheTimeOut)
     EXPECT_EQ (server.requestCount ("/installer-version.json"), 1);
 }
 
+// A server that keeps sending a little at a time (faster than a stalled
+// transfer, so no other time-out ends it) is given up at the request's
+// deadline, long before its answer would be complete; an answer that trickles
+// in within the deadline still counts.
+TEST (FeedRequest, TheWholeRequestHasADeadline)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    // 25 bytes every 100 ms: about 250 bytes a second, so a 30000-byte feed
+    // would take two minutes.
+    const std::string feed = R"({"vorlas_zoral_version": "1.0.56", "padding": ")";
+    auto slow = json (feed + std::string (30000 - feed.size() - 2, 'x') + R"("})");
+    slow.trickleBytes = 25;
+    slow.trickleIntervalMs = 100;
+    server.route ("/slow", slow);
+
+    auto request = requestFor (server.url ("/slow"));
+    request.connectionTimeoutMs = 5000; // a stall would have to last 5 s
+    request.totalTimeoutMs = 1500;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (vorla::fetchRemoteVersion (request));
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_GE (tookMs, 1400.0) << "given up before the deadline";
+    EXPECT_LT (tookMs, 20000.0) << "not given up at the deadline";
+    EXPECT_EQ (server.requestCount ("/slow"), 1);
+
+    auto short_ = json (R"({"vorlas_zoral_version": "1.0.56"})");
+    short_.trickleBytes = 25;
+    short_.trickleIntervalMs = 100;
+    server.route ("/short", short_);
+
+    request = requestFor (server.url ("/short"));
+    request.totalTimeoutMs = 10000;
+    EXPECT_TRUE (vorla::fetchRemoteVersion (request)) << "an answer complete within the deadline";
+
+    EXPECT_EQ (vorla::UpdateFeedRequest().totalTimeoutMs, 30000);
+}
+
 TEST (FeedRequest, TheAsyncCheckAnswersOnTheMessageThread)
 {
     LocalHttpServer server;
