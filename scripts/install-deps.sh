@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package needed to build, run and test the effect.
+# Works as root and as a user who may use sudo: it asks for root only when a
+# package is missing, and then through sudo only when not root already.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,25 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
 )
 
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${packages[@]}"
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == installed ]] || missing+=("$package")
+done
+
+if [[ ${#missing[@]} == 0 ]]; then
+    echo "install-deps: every package is installed"
+    exit 0
+fi
+
+as_root=()
+if [[ $(id -u) != 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: missing packages (${missing[*]}); run this script as root, or install sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
