@@ -13,22 +13,14 @@ build_dir=${BUILD_DIR:-build}
 sanitizer_build_dir=${SANITIZER_BUILD_DIR:-build-sanitizers}
 tsan_build_dir=${TSAN_BUILD_DIR:-build-tsan}
 jobs=$(nproc)
-display_options=(-a -s "-screen 0 1920x1080x24")
+# GUI tests need an X display: each run gets a virtual X server of its own.
+with_x_server=(bash scripts/with-x-server.sh)
 
-# Runs a command in a network namespace of its own with only the loopback
-# interface up: every editor that a test opens may start the daily update
-# check, which must never reach the maker's server from a test. Test servers
-# on 127.0.0.1 still work. Without unshare and ip the run stops here.
+# Every test runs offline (scripts/offline.sh): an editor that a test opens
+# may start the daily update check, which must never reach the maker's server
+# from a test. Test servers on 127.0.0.1 still work.
 offline() {
-    if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
-        echo "build-and-test: unshare (util-linux) and ip (iproute2) are needed to run the tests offline" >&2
-        return 1
-    fi
-    local as_user=()
-    if [[ $(id -u) != 0 ]]; then
-        as_user=(--map-root-user) # a user namespace makes the network namespace possible
-    fi
-    unshare "${as_user[@]}" --net -- sh -c 'ip link set lo up && exec "$@"' offline "$@"
+    bash scripts/offline.sh "$@"
 }
 
 if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
@@ -45,7 +37,7 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # behaviour (built not to recover, so the first report aborts).
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        offline xvfb-run "${display_options[@]}" "$sanitizer_build_dir/tests/VorlaUnitTests" --gtest_brief=1
+        offline "${with_x_server[@]}" "$sanitizer_build_dir/tests/VorlaUnitTests" --gtest_brief=1
 
     # ThreadSanitizer cannot share a build with AddressSanitizer: a build of
     # its own, same flags. It reports data races and lock-order inversions
@@ -65,10 +57,10 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # ("unexpected memory mapping").
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         offline setarch "$(uname -m)" -R \
-        xvfb-run "${display_options[@]}" "$tsan_build_dir/tests/VorlaUnitTests" --gtest_brief=1
+        "${with_x_server[@]}" "$tsan_build_dir/tests/VorlaUnitTests" --gtest_brief=1
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$jobs"
-offline xvfb-run "${display_options[@]}" \
+offline "${with_x_server[@]}" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900

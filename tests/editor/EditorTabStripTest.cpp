@@ -8,20 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <limits>
 
 using namespace vorla::test;
 
 namespace
 {
-// A transparent child that counts how often it is painted, i.e. how often
-// the area of the component it sits in is repainted.
-struct PaintProbe : public juce::Component
+// Counts the repaints asked of a component (its own, or those its children
+// pass up to it), whatever the window then paints: installed as the
+// component's cached image, which the framework tells of every repaint.
+struct RepaintRequestCounter : public juce::CachedComponentImage
 {
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics&) override { ++paints; }
-    int paints = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
 };
 
 class EditorTabStripTest : public ::testing::Test
@@ -71,42 +73,28 @@ TEST_F (EditorTabStripTest, TimerRepaintsTheShownEqGraphButNeverThePad)
     runMessageLoopFor (50);
     ASSERT_TRUE (editor.isShowing());
 
-    // The fewest paints of a probe in the tab's content over five ticks, in up
-    // to ten runs. Other windows on a shared display can expose parts of the
-    // window now and then, which paints the probe too; a tab that the timer
-    // repaints is painted in every run.
-    const auto fewestPaintsOverTicks = [&editor] (juce::Component& content)
+    // The repaints the timer asks of a tab's content over five ticks.
+    const auto repaintsAskedByTicks = [&editor] (juce::Component& content)
     {
-        PaintProbe probe;
-        content.addAndMakeVisible (probe);
-        probe.setBounds (content.getLocalBounds().withSizeKeepingCentre (40, 40));
-        int fewest = std::numeric_limits<int>::max();
+        auto* counter = new RepaintRequestCounter();
+        content.setCachedComponentImage (counter); // the component owns it
+        counter->requests = 0;                      // installing it repaints once
 
-        for (int attempt = 0; attempt < 10 && fewest > 0; ++attempt)
-        {
-            runMessageLoopFor (100);
-            probe.paints = 0;
+        for (int tick = 0; tick < 5; ++tick)
+            editor.timerCallback();
 
-            for (int tick = 0; tick < 5; ++tick)
-            {
-                editor.timerCallback();
-                runMessageLoopFor (40);
-            }
-
-            fewest = std::min (fewest, probe.paints);
-        }
-
-        content.removeChildComponent (&probe);
-        return fewest;
+        const auto requests = counter->requests;
+        content.setCachedComponentImage (nullptr);
+        return requests;
     };
 
     auto* pad = dynamic_cast<SaturationPadPanel*> (editor.eqTabStrip->getCurrentContentComponent());
     ASSERT_NE (pad, nullptr);
-    EXPECT_EQ (fewestPaintsOverTicks (*pad), 0);
+    EXPECT_EQ (repaintsAskedByTicks (*pad), 0);
 
     setPlainValue (param (vorla::ids::eqCurrentTab), 1.0f);
     runMessageLoopFor (20);
     auto* graph = dynamic_cast<EqGraphPanel*> (editor.eqTabStrip->getCurrentContentComponent());
     ASSERT_NE (graph, nullptr);
-    EXPECT_GT (fewestPaintsOverTicks (*graph), 0);
+    EXPECT_EQ (repaintsAskedByTicks (*graph), 5);
 }

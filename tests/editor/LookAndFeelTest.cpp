@@ -408,7 +408,7 @@ TEST (LookAndFeelTest, BypassedTabNamesAreDrawnSlanted)
     // The middle of the "Output" tab, away from its edges.
     constexpr float scale = 3.0f;
     auto* button = tabs.getTabbedButtonBar().getTabButton (2);
-    const auto name = (button->getBounds().toFloat().reduced (button->getWidth() * 0.1f, button->getHeight() * 0.2f) * scale)
+    const auto name = (button->getBounds().toFloat().reduced ((float) button->getWidth() * 0.1f, (float) button->getHeight() * 0.2f) * scale)
                           .getSmallestIntegerContainer();
     const auto slantOfName = [&] { return textSlant (renderComponent (tabs, scale, juce::Colour (0xff1c1c1e)), name); };
 
@@ -421,7 +421,8 @@ TEST (LookAndFeelTest, BypassedTabNamesAreDrawnSlanted)
     const auto textOnly = [&] (bool shownBypassed)
     {
         lf.tabBypassQuery = [shownBypassed] (int) { return shownBypassed; };
-        juce::Image image (juce::Image::ARGB, (int) (button->getWidth() * scale), (int) (button->getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) button->getWidth() * scale),
+                           juce::roundToInt ((float) button->getHeight() * scale), true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff1c1c1e));
         g.addTransform (juce::AffineTransform::scale (scale));

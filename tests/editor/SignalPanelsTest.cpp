@@ -197,7 +197,7 @@ TEST_F (SignalPanelsTest, ScopeWheelZoomsTimeAndStoresTheWindow)
 
     panel->mouseWheelMove (eventAt (*panel, { 50.0f, 50.0f }, {}), makeWheel (1.0f));
     EXPECT_LT (panel->windowSamples, before); // wheel up shortens the window
-    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeWindowMs)), panel->windowSamples / 48.0f, 0.01f);
+    EXPECT_NEAR (plainValue (parameter (vorla::ids::oscilloscopeWindowMs)), (float) panel->windowSamples / 48.0f, 0.01f);
 
     const int shorter = panel->windowSamples;
     panel->mouseWheelMove (eventAt (*panel, { 50.0f, 50.0f }, {}), makeWheel (-1.0f));

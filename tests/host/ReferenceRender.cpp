@@ -11,8 +11,6 @@
 
 #include <cstdio>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 constexpr double sampleRate = 48000.0;

@@ -31,6 +31,9 @@ std::unique_ptr<juce::AudioProcessorEditor> editor;
 
 #define VORLA_PROBE_EXPORT extern "C" __attribute__ ((visibility ("default")))
 
+VORLA_PROBE_EXPORT int vorlaProbeOpenEditor();
+VORLA_PROBE_EXPORT void vorlaProbeCloseEditor();
+
 // Starts the module's framework, creates the effect and shows its editor on the
 // screen; returns whether the editor went on to consider the day's check.
 VORLA_PROBE_EXPORT int vorlaProbeOpenEditor()

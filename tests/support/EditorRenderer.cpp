@@ -79,6 +79,13 @@ void runMessageLoopFor (int milliseconds)
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+
+    // On a busy machine the time can run out before anything is dispatched:
+    // what is queued by now is delivered all the same (bounded, so that
+    // callbacks that keep posting one another cannot hang a test).
+    for (int round = 0; round < 10000; ++round)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            break;
 }
 
 juce::Image renderComponent (juce::Component& component, float scale, juce::Colour background)

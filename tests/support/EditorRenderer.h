@@ -14,7 +14,7 @@ juce::File testOutputDirectory();
 bool hasDisplay();
 
 // Dispatches pending messages (timer callbacks, async updates, repaints) for
-// about the given time.
+// about the given time, and at the end whatever is queued by then.
 void runMessageLoopFor (int milliseconds);
 
 // Paints the component with its children into an ARGB image, over the given

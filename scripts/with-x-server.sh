@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X server (Xvfb) of its own and stops the server
+# afterwards; the command's exit status is the script's. The server takes the
+# first free display number itself (-displayfd), so any number of these can
+# start at the same moment beside other X servers without clashing.
+#
+#     with-x-server.sh [--screen WIDTHxHEIGHTxDEPTH] <command> [arguments...]
+set -euo pipefail
+
+screen=1920x1080x24
+if [[ "${1:-}" == --screen ]]; then
+    screen=$2
+    shift 2
+fi
+
+if [[ $# == 0 ]]; then
+    echo "usage: with-x-server.sh [--screen WIDTHxHEIGHTxDEPTH] <command> [arguments...]" >&2
+    exit 2
+fi
+
+work=$(mktemp -d)
+server=
+
+stop_server() {
+    if [[ -n "$server" ]]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop_server EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/log" &
+server=$!
+
+# The server writes its display number, and a newline, once it takes clients.
+for _ in $(seq 1 1200); do
+    if [[ $(wc -l <"$work/display") -ge 1 ]]; then
+        break
+    fi
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "with-x-server: Xvfb did not start:" >&2
+        cat "$work/log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+number=$(head -n 1 "$work/display")
+if [[ -z "$number" ]]; then
+    echo "with-x-server: Xvfb gave no display number within 60 s" >&2
+    exit 1
+fi
+
+export DISPLAY=":$number"
+unset XAUTHORITY
+status=0
+"$@" || status=$?
+exit "$status"
