@@ -20,15 +20,21 @@ fi
 
 work=$(mktemp -d)
 server=
+command=
 
-stop_server() {
+# Stopped early (a test time-out, Ctrl-C), the command goes first, then the server.
+stop() {
+    if [[ -n "$command" ]]; then
+        kill "$command" 2>/dev/null || true
+        wait "$command" 2>/dev/null || true
+    fi
     if [[ -n "$server" ]]; then
         kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
-trap stop_server EXIT
+trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
@@ -56,6 +62,11 @@ fi
 
 export DISPLAY=":$number"
 unset XAUTHORITY
+
+# In the background, so that a signal to this script is acted on at once.
+"$@" <&0 &
+command=$!
 status=0
-"$@" || status=$?
+wait "$command" || status=$?
+command=
 exit "$status"

@@ -121,6 +121,55 @@ private:
 class PluginEditorInput : public EachFormat
 {
 protected:
+    // The pointer is shared by everything on a display: these tests run only
+    // where they have one of their own.
+    void SetUp() override
+    {
+        const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
+
+        if (privateDisplay == nullptr || *privateDisplay == 0)
+            GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
+
+        pointer = std::make_unique<FakePointer>();
+        ASSERT_TRUE (pointer->isAvailable()) << "the X server has no XTest extension";
+
+        plugin = load();
+        ASSERT_TRUE (plugin);
+        plugin->prepareToPlay (testSampleRate, testBlockSize);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+
+        window.reset();
+        editor.reset();
+        pumpMessages (50);
+
+        if (plugin)
+            plugin->releaseResources();
+    }
+
+    // Shows the plug-in's editor in the host's window, in front; `origin` is
+    // then its top-left corner on the screen.
+    void openEditor()
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        window = std::make_unique<HostWindow>();
+        showEditor (*window, *editor, *plugin);
+        ASSERT_TRUE (editor->isShowing());
+        origin = editor->getScreenPosition();
+    }
+
+    std::unique_ptr<FakePointer> pointer;
+    HostedPlugin plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+    juce::Point<int> origin;
+
     // Where things lie in the editor window, in its own coordinates: the tab
     // strip fills (8, 305, 528, 407) at every window size, with a 32-pixel
     // tab bar; the pad's square in the 528 x 375 page below the bar is
@@ -159,20 +208,21 @@ protected:
     }
 
     // Presses at `from` (screen), moves to `to` in five equal steps, releases.
-    static void drag (FakePointer& pointer, juce::AudioProcessor& processor, juce::Point<int> from, juce::Point<int> to)
+    void drag (juce::Point<int> from, juce::Point<int> to)
     {
-        pointer.moveTo (from);
+        auto& processor = *plugin;
+        pointer->moveTo (from);
         pumpMessages (30);
-        pointer.button (true);
+        pointer->button (true);
         settleEditor (processor);
 
         for (int step = 1; step <= 5; ++step)
         {
-            pointer.moveTo (from + (to - from) * step / 5);
+            pointer->moveTo (from + (to - from) * step / 5);
             pumpMessages (40);
         }
 
-        pointer.button (false);
+        pointer->button (false);
         settleEditor (processor);
     }
 };
@@ -185,18 +235,6 @@ int tabIndexOf (juce::AudioProcessorParameter& tab)
 
 TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
 {
-    const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
-
-    if (privateDisplay == nullptr || *privateDisplay == 0)
-        GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
-
-    FakePointer pointer;
-    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTest extension";
-
-    auto plugin = load();
-    ASSERT_TRUE (plugin);
-    plugin->prepareToPlay (testSampleRate, testBlockSize);
-
     auto* tab = findParameter (*plugin, "EQ tab");
     auto* padX = findParameter (*plugin, "Saturation X");
     auto* padY = findParameter (*plugin, "Saturation Y");
@@ -205,89 +243,62 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
     ASSERT_NE (padY, nullptr);
     ASSERT_EQ (tabIndexOf (*tab), 0);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     HostEvents host (*plugin);
 
+    const auto clickAt = [&] (juce::Point<int> local)
     {
-        HostWindow window;
-        showEditor (window, *editor, *plugin);
-        ASSERT_TRUE (editor->isShowing());
+        pointer->moveTo (origin + local);
+        pumpMessages (30);
+        pointer->button (true);
+        pumpMessages (30);
+        pointer->button (false);
+        settleEditor (*plugin);
+        pumpMessages (300); // no two clicks make a double-click
+    };
 
-        const auto origin = editor->getScreenPosition();
+    // The tab names' widths depend on the font: walk the tab bar from the
+    // right, left of the scope mode button, until a tab is hit. The first
+    // one met is the rightmost, "Saturation".
+    for (int x = 440; x > 150 && tabIndexOf (*tab) == 0; x -= 20)
+        clickAt ({ x, tabBarCentreY });
 
-        const auto clickAt = [&] (juce::Point<int> local)
-        {
-            pointer.moveTo (origin + local);
-            pumpMessages (30);
-            pointer.button (true);
-            pumpMessages (30);
-            pointer.button (false);
-            settleEditor (*plugin);
-            pumpMessages (300); // no two clicks make a double-click
-        };
+    EXPECT_EQ (tabIndexOf (*tab), 3);
 
-        // The tab names' widths depend on the font: walk the tab bar from the
-        // right, left of the scope mode button, until a tab is hit. The first
-        // one met is the rightmost, "Saturation".
-        for (int x = 440; x > 150 && tabIndexOf (*tab) == 0; x -= 20)
-            clickAt ({ x, tabBarCentreY });
-
-        EXPECT_EQ (tabIndexOf (*tab), 3);
-
-        if (! isLv2())
-        {
-            const std::vector<juce::String> oneGesture { "begin EQ tab", "EQ tab=1.0000", "end EQ tab" };
-            EXPECT_EQ (host.of ("EQ tab"), oneGesture);
-        }
-
-        // A press inside the pad moves the node there; a drag takes it on.
-        host.clear();
-        drag (pointer, *plugin, origin + padPoint (0.25f, 0.75f), origin + padPoint (0.8f, 0.3f));
-
-        EXPECT_NEAR (padX->getValue(), 0.8f, 0.01f);
-        EXPECT_NEAR (padY->getValue(), 0.3f, 0.01f);
-
-        if (! isLv2())
-        {
-            for (const char* name : { "Saturation X", "Saturation Y" })
-            {
-                SCOPED_TRACE (name);
-                const auto events = host.of (name);
-                ASSERT_GE (events.size(), 3u);
-                EXPECT_EQ (events.front(), juce::String ("begin ") + name);
-                EXPECT_EQ (events.back(), juce::String ("end ") + name);
-
-                for (size_t i = 1; i + 1 < events.size(); ++i)
-                    EXPECT_TRUE (events[i].startsWith (juce::String (name) + "=")) << events[i];
-            }
-        }
-
-        window.clearContentComponent();
+    if (! isLv2())
+    {
+        const std::vector<juce::String> oneGesture { "begin EQ tab", "EQ tab=1.0000", "end EQ tab" };
+        EXPECT_EQ (host.of ("EQ tab"), oneGesture);
     }
 
-    editor.reset();
-    pumpMessages (50);
-    plugin->releaseResources();
+    // A press inside the pad moves the node there; a drag takes it on.
+    host.clear();
+    drag (origin + padPoint (0.25f, 0.75f), origin + padPoint (0.8f, 0.3f));
+
+    EXPECT_NEAR (padX->getValue(), 0.8f, 0.01f);
+    EXPECT_NEAR (padY->getValue(), 0.3f, 0.01f);
+
+    if (! isLv2())
+    {
+        for (const char* name : { "Saturation X", "Saturation Y" })
+        {
+            SCOPED_TRACE (name);
+            const auto events = host.of (name);
+            ASSERT_GE (events.size(), 3u);
+            EXPECT_EQ (events.front(), juce::String ("begin ") + name);
+            EXPECT_EQ (events.back(), juce::String ("end ") + name);
+
+            for (size_t i = 1; i + 1 < events.size(); ++i)
+                EXPECT_TRUE (events[i].startsWith (juce::String (name) + "=")) << events[i];
+        }
+    }
 }
 
 // The "Input" EQ page (the first tab): a double-click on the plot adds a band,
 // a drag of its node moves its frequency and gain; the host sees both.
 TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
 {
-    const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
-
-    if (privateDisplay == nullptr || *privateDisplay == 0)
-        GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
-
-    FakePointer pointer;
-    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTest extension";
-
-    auto plugin = load();
-    ASSERT_TRUE (plugin);
-    plugin->prepareToPlay (testSampleRate, testBlockSize);
-
     const juce::String band ("Input band 1");
     auto* tab = findParameter (*plugin, "EQ tab");
     auto* type = findParameter (*plugin, band + " type");
@@ -300,99 +311,72 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
     ASSERT_EQ (tabIndexOf (*tab), 0);
     const auto startFreq = freq->getValue();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     HostEvents host (*plugin);
 
+    // The graph fills the page below the tab bar; its plot is inset by
+    // (8, 2) and is 19 px narrower and 37 px lower than the page.
+    const juce::Rectangle<int> plot { pageLeft + 8, pageTop + 2, pageWidth - 19, pageHeight - 37 };
+    const juce::Point<int> addAt { plot.getX() + plot.getWidth() / 2, plot.getY() + plot.getHeight() * 3 / 10 };
+
+    // Two quick clicks at one spot: a bell in the first free band, at 0 dB.
+    pointer->moveTo (origin + addAt);
+    pumpMessages (30);
+
+    for (int click = 0; click < 2; ++click)
     {
-        HostWindow window;
-        showEditor (window, *editor, *plugin);
-        ASSERT_TRUE (editor->isShowing());
-
-        const auto origin = editor->getScreenPosition();
-
-        // The graph fills the page below the tab bar; its plot is inset by
-        // (8, 2) and is 19 px narrower and 37 px lower than the page.
-        const juce::Rectangle<int> plot { pageLeft + 8, pageTop + 2, pageWidth - 19, pageHeight - 37 };
-        const juce::Point<int> addAt { plot.getX() + plot.getWidth() / 2, plot.getY() + plot.getHeight() * 3 / 10 };
-
-        // Two quick clicks at one spot: a bell in the first free band, at 0 dB.
-        pointer.moveTo (origin + addAt);
-        pumpMessages (30);
-
-        for (int click = 0; click < 2; ++click)
-        {
-            pointer.button (true);
-            pumpMessages (20);
-            pointer.button (false);
-            pumpMessages (20);
-        }
-
-        settleEditor (*plugin);
-        pumpMessages (700); // the next press is a click of its own
-
-        EXPECT_EQ (juce::roundToInt (type->getValue() * 6.0f), 0);
-        EXPECT_NEAR (gain->getValue(), 0.5f, 0.001f);
-        EXPECT_NE (freq->getValue(), startFreq);
-
-        if (! isLv2())
-            for (const char* suffix : { " type", " Freq", " bypass", " dB", " Q", " LP/HP slope" })
-            {
-                const auto events = host.of (band + suffix);
-                ASSERT_EQ (events.size(), 3u) << suffix;
-                EXPECT_EQ (events.front(), "begin " + band + suffix);
-                EXPECT_EQ (events.back(), "end " + band + suffix);
-            }
-
-        // Drag the node (on the 0 dB line) 40 px right and 60 px up.
-        host.clear();
-        const auto addedFreq = freq->getValue();
-        const juce::Point<int> node { addAt.x, plot.getY() + plot.getHeight() / 2 };
-        drag (pointer, *plugin, origin + node, origin + node + juce::Point<int> (40, -60));
-
-        // 60 px of a plot of h px is 60 x 24 / h dB (the visible range is 24 dB).
-        const auto expectedDb = 60.0f * 24.0f / (float) plot.getHeight();
-        EXPECT_NEAR (gain->getValue() * 48.0f - 24.0f, expectedDb, 0.1f);
-        EXPECT_GT (freq->getValue(), addedFreq);
-
-        if (! isLv2())
-            for (const char* suffix : { " Freq", " dB" })
-            {
-                SCOPED_TRACE (suffix);
-                const auto events = host.of (band + suffix);
-                ASSERT_GE (events.size(), 3u);
-                EXPECT_EQ (events.front(), "begin " + band + suffix);
-                EXPECT_EQ (events.back(), "end " + band + suffix);
-
-                for (size_t i = 1; i + 1 < events.size(); ++i)
-                    EXPECT_TRUE (events[i].startsWith (band + suffix + "=")) << events[i];
-            }
-
-        window.clearContentComponent();
+        pointer->button (true);
+        pumpMessages (20);
+        pointer->button (false);
+        pumpMessages (20);
     }
 
-    editor.reset();
-    pumpMessages (50);
-    plugin->releaseResources();
+    settleEditor (*plugin);
+    pumpMessages (700); // the next press is a click of its own
+
+    EXPECT_EQ (juce::roundToInt (type->getValue() * 6.0f), 0);
+    EXPECT_NEAR (gain->getValue(), 0.5f, 0.001f);
+    EXPECT_NE (freq->getValue(), startFreq);
+
+    if (! isLv2())
+        for (const char* suffix : { " type", " Freq", " bypass", " dB", " Q", " LP/HP slope" })
+        {
+            const auto events = host.of (band + suffix);
+            ASSERT_EQ (events.size(), 3u) << suffix;
+            EXPECT_EQ (events.front(), "begin " + band + suffix);
+            EXPECT_EQ (events.back(), "end " + band + suffix);
+        }
+
+    // Drag the node (on the 0 dB line) 40 px right and 60 px up.
+    host.clear();
+    const auto addedFreq = freq->getValue();
+    const juce::Point<int> node { addAt.x, plot.getY() + plot.getHeight() / 2 };
+    drag (origin + node, origin + node + juce::Point<int> (40, -60));
+
+    // 60 px of a plot of h px is 60 x 24 / h dB (the visible range is 24 dB).
+    const auto expectedDb = 60.0f * 24.0f / (float) plot.getHeight();
+    EXPECT_NEAR (gain->getValue() * 48.0f - 24.0f, expectedDb, 0.1f);
+    EXPECT_GT (freq->getValue(), addedFreq);
+
+    if (! isLv2())
+        for (const char* suffix : { " Freq", " dB" })
+        {
+            SCOPED_TRACE (suffix);
+            const auto events = host.of (band + suffix);
+            ASSERT_GE (events.size(), 3u);
+            EXPECT_EQ (events.front(), "begin " + band + suffix);
+            EXPECT_EQ (events.back(), "end " + band + suffix);
+
+            for (size_t i = 1; i + 1 < events.size(); ++i)
+                EXPECT_TRUE (events[i].startsWith (band + suffix + "=")) << events[i];
+        }
 }
 
 // The choice boxes of the "Input" page's band row: one wheel notch moves one
 // entry, whether it is turned over the box's text or over its arrow.
 TEST_P (PluginEditorInput, OneWheelNotchOverAChoiceBoxMovesOneEntry)
 {
-    const char* privateDisplay = std::getenv ("VORLA_PRIVATE_DISPLAY");
-
-    if (privateDisplay == nullptr || *privateDisplay == 0)
-        GTEST_SKIP() << "moves the X pointer: runs as Host.EditorInputReachesTheHost on a display of its own";
-
-    FakePointer pointer;
-    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTest extension";
-
-    auto plugin = load();
-    ASSERT_TRUE (plugin);
-    plugin->prepareToPlay (testSampleRate, testBlockSize);
-
     // The page shows the first band; as a low-pass band its row has both boxes.
     const juce::String band ("Input band 1");
     auto* tab = findParameter (*plugin, "EQ tab");
@@ -409,78 +393,64 @@ TEST_P (PluginEditorInput, OneWheelNotchOverAChoiceBoxMovesOneEntry)
     slope->setValueNotifyingHost (2.0f / 7.0f); // "18 dB/oct"
     settle (*plugin);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     HostEvents host (*plugin);
 
+    ASSERT_EQ (typeIndex(), 3);
+    ASSERT_EQ (slopeIndex(), 2);
+
+    // The boxes of the band row are 23 px high, 32 px above the page's
+    // bottom: the type box first (118 px, 8 px in), the slope box last
+    // (86 px, 16 px from the right). A box's text fills all but its right
+    // 30 px, where the arrow is.
+    const int rowTop = pageTop + pageHeight - 32;
+    const juce::Rectangle<int> typeBox { pageLeft + 8, rowTop, 118, 23 };
+    const juce::Rectangle<int> slopeBox { pageLeft + pageWidth - 16 - 86, rowTop, 86, 23 };
+    const auto overText = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getX() + (box.getWidth() - 30) / 2, box.getCentreY()); };
+    const auto overArrow = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getRight() - 15, box.getCentreY()); };
+
+    struct Step
     {
-        HostWindow window;
-        showEditor (window, *editor, *plugin);
-        ASSERT_TRUE (editor->isShowing());
-        ASSERT_EQ (typeIndex(), 3);
-        ASSERT_EQ (slopeIndex(), 2);
+        const char* what;
+        bool onTypeBox;
+        juce::Point<int> at;
+        bool up;
+        int expectedType, expectedSlope;
+    };
 
-        const auto origin = editor->getScreenPosition();
+    const Step steps[] = {
+        { "type box text, down", true, overText (typeBox), false, 4, 2 },
+        { "type box arrow, up", true, overArrow (typeBox), true, 3, 2 },
+        { "type box text, up", true, overText (typeBox), true, 2, 2 },
+        { "type box arrow, down", true, overArrow (typeBox), false, 3, 2 },
+        { "slope box text, down", false, overText (slopeBox), false, 3, 3 },
+        { "slope box arrow, up", false, overArrow (slopeBox), true, 3, 2 },
+        { "slope box text, up", false, overText (slopeBox), true, 3, 1 },
+        { "slope box arrow, down", false, overArrow (slopeBox), false, 3, 2 },
+    };
 
-        // The boxes of the band row are 23 px high, 32 px above the page's
-        // bottom: the type box first (118 px, 8 px in), the slope box last
-        // (86 px, 16 px from the right). A box's text fills all but its right
-        // 30 px, where the arrow is.
-        const int rowTop = pageTop + pageHeight - 32;
-        const juce::Rectangle<int> typeBox { pageLeft + 8, rowTop, 118, 23 };
-        const juce::Rectangle<int> slopeBox { pageLeft + pageWidth - 16 - 86, rowTop, 86, 23 };
-        const auto overText = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getX() + (box.getWidth() - 30) / 2, box.getCentreY()); };
-        const auto overArrow = [] (juce::Rectangle<int> box) { return juce::Point<int> (box.getRight() - 15, box.getCentreY()); };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        host.clear();
+        pointer->moveTo (origin + step.at);
+        pumpMessages (30);
+        pointer->wheelNotch (step.up);
+        settleEditor (*plugin);
 
-        struct Step
+        EXPECT_EQ (typeIndex(), step.expectedType);
+        EXPECT_EQ (slopeIndex(), step.expectedSlope);
+
+        if (! isLv2())
         {
-            const char* what;
-            bool onTypeBox;
-            juce::Point<int> at;
-            bool up;
-            int expectedType, expectedSlope;
-        };
-
-        const Step steps[] = {
-            { "type box text, down", true, overText (typeBox), false, 4, 2 },
-            { "type box arrow, up", true, overArrow (typeBox), true, 3, 2 },
-            { "type box text, up", true, overText (typeBox), true, 2, 2 },
-            { "type box arrow, down", true, overArrow (typeBox), false, 3, 2 },
-            { "slope box text, down", false, overText (slopeBox), false, 3, 3 },
-            { "slope box arrow, up", false, overArrow (slopeBox), true, 3, 2 },
-            { "slope box text, up", false, overText (slopeBox), true, 3, 1 },
-            { "slope box arrow, down", false, overArrow (slopeBox), false, 3, 2 },
-        };
-
-        for (const auto& step : steps)
-        {
-            SCOPED_TRACE (step.what);
-            host.clear();
-            pointer.moveTo (origin + step.at);
-            pumpMessages (30);
-            pointer.wheelNotch (step.up);
-            settleEditor (*plugin);
-
-            EXPECT_EQ (typeIndex(), step.expectedType);
-            EXPECT_EQ (slopeIndex(), step.expectedSlope);
-
-            if (! isLv2())
-            {
-                const auto name = band + (step.onTypeBox ? " type" : " LP/HP slope");
-                const auto events = host.of (name);
-                ASSERT_EQ (events.size(), 3u) << name;
-                EXPECT_EQ (events.front(), "begin " + name);
-                EXPECT_EQ (events.back(), "end " + name);
-            }
+            const auto name = band + (step.onTypeBox ? " type" : " LP/HP slope");
+            const auto events = host.of (name);
+            ASSERT_EQ (events.size(), 3u) << name;
+            EXPECT_EQ (events.front(), "begin " + name);
+            EXPECT_EQ (events.back(), "end " + name);
         }
-
-        window.clearContentComponent();
     }
-
-    editor.reset();
-    pumpMessages (50);
-    plugin->releaseResources();
 }
 
 VORLA_FOR_EACH_FORMAT (PluginEditorInput);
