@@ -40,6 +40,21 @@ juce::Image renderWith (juce::LookAndFeel& lf, juce::Component& c)
     c.setLookAndFeel (nullptr);
     return image;
 }
+// The four tabs of the EQ strip at the editor's size, drawn by `lf`.
+struct EqStripTabs : public juce::TabbedComponent
+{
+    explicit EqStripTabs (juce::LookAndFeel& lf) : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+    {
+        setLookAndFeel (&lf);
+
+        for (const char* name : { "Input", "Delta", "Output", "Saturation" })
+            addTab (name, juce::Colour (0xff2c2c2e).withAlpha (0.4f), new juce::Component(), true);
+
+        setBounds (0, 0, 528, 407);
+    }
+
+    ~EqStripTabs() override { setLookAndFeel (nullptr); }
+};
 } // namespace
 
 TEST (KnobOverlayTest, GeometryOfTheThresholdKnob)
@@ -349,13 +364,7 @@ TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
 TEST (LookAndFeelTest, TabsAskTheBypassQueryByTheirIndex)
 {
     VorlaLookAndFeel lf;
-    juce::TabbedComponent tabs (juce::TabbedButtonBar::TabsAtTop);
-    tabs.setLookAndFeel (&lf);
-
-    for (const char* name : { "Input", "Delta", "Output", "Saturation" })
-        tabs.addTab (name, juce::Colour (0xff2c2c2e).withAlpha (0.4f), new juce::Component(), true);
-
-    tabs.setBounds (0, 0, 528, 407);
+    EqStripTabs tabs (lf);
     EXPECT_EQ (lf.getTabButtonOverlap (30), 0);
 
     // Without a query every tab draws normally.
@@ -389,7 +398,6 @@ TEST (LookAndFeelTest, TabsAskTheBypassQueryByTheirIndex)
     lf.drawTabButton (orphan, g, false, false);
     EXPECT_EQ (asked, (std::vector<int> { -1 }));
 
-    tabs.setLookAndFeel (nullptr);
 }
 
 // A bypassed strip's tab writes its name slanted with the fonts that are
@@ -397,13 +405,7 @@ TEST (LookAndFeelTest, TabsAskTheBypassQueryByTheirIndex)
 TEST (LookAndFeelTest, BypassedTabNamesAreDrawnSlanted)
 {
     VorlaLookAndFeel lf;
-    juce::TabbedComponent tabs (juce::TabbedButtonBar::TabsAtTop);
-    tabs.setLookAndFeel (&lf);
-
-    for (const char* name : { "Input", "Delta", "Output", "Saturation" })
-        tabs.addTab (name, juce::Colour (0xff2c2c2e).withAlpha (0.4f), new juce::Component(), true);
-
-    tabs.setBounds (0, 0, 528, 407);
+    EqStripTabs tabs (lf);
 
     // The middle of the "Output" tab, away from its edges.
     constexpr float scale = 3.0f;
@@ -432,7 +434,6 @@ TEST (LookAndFeelTest, BypassedTabNamesAreDrawnSlanted)
 
     EXPECT_GT (textOnly (true) - textOnly (false), 0.12);
 
-    tabs.setLookAndFeel (nullptr);
 }
 
 TEST (LookAndFeelTest, PopupAndRotaryColours)
