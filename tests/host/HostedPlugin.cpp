@@ -124,6 +124,21 @@ void settle (juce::AudioProcessor& processor)
     pumpMessages (20);
 }
 
+bool settleUntil (juce::AudioProcessor& processor, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        settle (processor);
+    }
+
+    return true;
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
 {
     for (auto* parameter : processor.getParameters())

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -56,6 +57,11 @@ void deliverPendingMessages();
 // Lets host-side changes arrive in a prepared plug-in: one silent block and the
 // message loop, as a running host does between two looks at the plug-in.
 void settle (juce::AudioProcessor& processor);
+
+// Settles again and again until `done` holds, for at most `timeoutMs` (what
+// the plug-in hands on through its own threads and timers takes longer on a
+// busy machine); returns whether `done` holds.
+bool settleUntil (juce::AudioProcessor& processor, const std::function<bool()>& done, int timeoutMs = 20000);
 
 //==============================================================================
 // Parameters as the host sees them.

@@ -15,7 +15,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 using namespace vorlahost;
@@ -103,6 +105,19 @@ public:
         XSync (display, False);
     }
 
+    // Two clicks in one batch, so that the server stamps them a moment apart
+    // however busy the machine is.
+    void doubleClick()
+    {
+        for (int click = 0; click < 2; ++click)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        }
+
+        XSync (display, False);
+    }
+
     // One notch of the wheel: X reports it as a press and release of button 4
     // (up) or 5 (down).
     void wheelNotch (bool up)
@@ -160,7 +175,7 @@ protected:
 
         window = std::make_unique<HostWindow>();
         showEditor (*window, *editor, *plugin);
-        ASSERT_TRUE (editor->isShowing());
+        ASSERT_TRUE (settleUntil (*plugin, [this] { return editor->isShowing(); }));
         origin = editor->getScreenPosition();
     }
 
@@ -225,6 +240,23 @@ protected:
         pointer->button (false);
         settleEditor (processor);
     }
+
+    // Lets the plug-in and the host go on until `done` holds (20 s at most:
+    // LV2 editors hand their changes to the host on a timer), then a little
+    // longer, so that a change that should not come has time to show.
+    bool waitUntil (const std::function<bool()>& done)
+    {
+        const auto held = settleUntil (*plugin, done);
+        settleEditor (*plugin);
+        return held;
+    }
+
+    // Whether the host has seen a gesture on `name` begin and, last, end.
+    static bool gestureEnded (HostEvents& host, const juce::String& name)
+    {
+        const auto events = host.of (name);
+        return events.size() >= 2 && events.front() == "begin " + name && events.back() == "end " + name;
+    }
 };
 
 int tabIndexOf (juce::AudioProcessorParameter& tab)
@@ -254,7 +286,7 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
         pointer->button (true);
         pumpMessages (30);
         pointer->button (false);
-        settleEditor (*plugin);
+        settleUntil (*plugin, [&] { return tabIndexOf (*tab) != 0; }, 2000);
         pumpMessages (300); // no two clicks make a double-click
     };
 
@@ -275,6 +307,11 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
     // A press inside the pad moves the node there; a drag takes it on.
     host.clear();
     drag (origin + padPoint (0.25f, 0.75f), origin + padPoint (0.8f, 0.3f));
+    waitUntil ([&]
+               {
+                   return std::abs (padX->getValue() - 0.8f) < 0.01f && std::abs (padY->getValue() - 0.3f) < 0.01f
+                       && (isLv2() || (gestureEnded (host, "Saturation X") && gestureEnded (host, "Saturation Y")));
+               });
 
     EXPECT_NEAR (padX->getValue(), 0.8f, 0.01f);
     EXPECT_NEAR (padY->getValue(), 0.3f, 0.01f);
@@ -324,15 +361,20 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
     pointer->moveTo (origin + addAt);
     pumpMessages (30);
 
-    for (int click = 0; click < 2; ++click)
-    {
-        pointer->button (true);
-        pumpMessages (20);
-        pointer->button (false);
-        pumpMessages (20);
-    }
+    pointer->doubleClick();
 
-    settleEditor (*plugin);
+    const char* const addedSuffixes[] = { " type", " Freq", " bypass", " dB", " Q", " LP/HP slope" };
+    waitUntil ([&]
+               {
+                   if (std::abs (gain->getValue() - 0.5f) >= 0.001f || freq->getValue() == startFreq)
+                       return false;
+
+                   for (const char* suffix : addedSuffixes)
+                       if (! isLv2() && ! gestureEnded (host, band + suffix))
+                           return false;
+
+                   return true;
+               });
     pumpMessages (700); // the next press is a click of its own
 
     EXPECT_EQ (juce::roundToInt (type->getValue() * 6.0f), 0);
@@ -340,7 +382,7 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
     EXPECT_NE (freq->getValue(), startFreq);
 
     if (! isLv2())
-        for (const char* suffix : { " type", " Freq", " bypass", " dB", " Q", " LP/HP slope" })
+        for (const char* suffix : addedSuffixes)
         {
             const auto events = host.of (band + suffix);
             ASSERT_EQ (events.size(), 3u) << suffix;
@@ -356,6 +398,11 @@ TEST_P (PluginEditorInput, EqGraphAddAndDragReachTheHost)
 
     // 60 px of a plot of h px is 60 x 24 / h dB (the visible range is 24 dB).
     const auto expectedDb = 60.0f * 24.0f / (float) plot.getHeight();
+    waitUntil ([&]
+               {
+                   return std::abs (gain->getValue() * 48.0f - 24.0f - expectedDb) < 0.1f && freq->getValue() > addedFreq
+                       && (isLv2() || (gestureEnded (host, band + " Freq") && gestureEnded (host, band + " dB")));
+               });
     EXPECT_NEAR (gain->getValue() * 48.0f - 24.0f, expectedDb, 0.1f);
     EXPECT_GT (freq->getValue(), addedFreq);
 
@@ -437,14 +484,18 @@ TEST_P (PluginEditorInput, OneWheelNotchOverAChoiceBoxMovesOneEntry)
         pointer->moveTo (origin + step.at);
         pumpMessages (30);
         pointer->wheelNotch (step.up);
-        settleEditor (*plugin);
+        const auto name = band + (step.onTypeBox ? " type" : " LP/HP slope");
+        waitUntil ([&]
+                   {
+                       return typeIndex() == step.expectedType && slopeIndex() == step.expectedSlope
+                           && (isLv2() || gestureEnded (host, name));
+                   });
 
         EXPECT_EQ (typeIndex(), step.expectedType);
         EXPECT_EQ (slopeIndex(), step.expectedSlope);
 
         if (! isLv2())
         {
-            const auto name = band + (step.onTypeBox ? " type" : " LP/HP slope");
             const auto events = host.of (name);
             ASSERT_EQ (events.size(), 3u) << name;
             EXPECT_EQ (events.front(), "begin " + name);

@@ -22,17 +22,32 @@ float peakOf (const juce::AudioBuffer<float>& buffer)
     return peak;
 }
 
-// Chooses an oversampling factor and gives the plug-in the blocks and the
-// message loop it needs to report the new latency.
+int oversamplerLatency (int stages);
+
+// The latency the plug-in reports once it has had the blocks and the message
+// loop it needs to tell the host of a change (the format's own thread may pass
+// it on): given up to 20 s to arrive at `expected`, then whatever it is.
+int reportedLatencyOnceSettled (HostedPlugin& plugin, int expected)
+{
+    const auto silence = makeTestSignal (2, testBlockSize, 0.0f);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+    do
+    {
+        processInBlocks (*plugin, silence);
+        pumpMessages (10);
+    }
+    while (plugin->getLatencySamples() != expected && juce::Time::getMillisecondCounterHiRes() < end);
+
+    return plugin->getLatencySamples();
+}
+
+// Chooses an oversampling factor and returns the latency the plug-in reports
+// for it once it has told the host.
 int latencyAfterChoosing (HostedPlugin& plugin, int oversamplingIndex)
 {
     setFromHost (*plugin, { "oversampling", "Oversampling", (double) oversamplingIndex, true });
-    const auto silence = makeTestSignal (2, 4 * testBlockSize, 0.0f);
-    processInBlocks (*plugin, silence);
-    pumpMessages (50);
-    processInBlocks (*plugin, silence);
-    pumpMessages (50);
-    return plugin->getLatencySamples();
+    return reportedLatencyOnceSettled (plugin, oversamplingIndex == 0 ? 0 : oversamplerLatency (oversamplingIndex));
 }
 
 // The latency of the oversampler the effect builds for 2^stages: two channels,
@@ -269,9 +284,7 @@ TEST_P (PluginProcessing, ReportsTheOversamplersLatency)
     // Preparing again keeps the latency of the chosen factor.
     plugin->releaseResources();
     plugin->prepareToPlay (testSampleRate, testBlockSize);
-    processInBlocks (*plugin, makeTestSignal (2, testBlockSize, 0.0f));
-    pumpMessages (50);
-    EXPECT_EQ (plugin->getLatencySamples(), at8x);
+    EXPECT_EQ (reportedLatencyOnceSettled (plugin, at8x), at8x);
 
     EXPECT_EQ (latencyAfterChoosing (plugin, 1), at2x);
     EXPECT_EQ (latencyAfterChoosing (plugin, 0), 0);

@@ -301,9 +301,7 @@ TEST_P (PluginState, OpampSwitchAndModeFollowEachOther)
         // Each change reaches the plug-in in a block of its own (LV2 hands a
         // block's changes over in parameter order, not in the order made).
         settle (*plugin);
-
-        for (int i = 0; i < 100 && ! (mode->getCurrentValueAsText() == step.modeText && bypass->getValue() == step.bypassValue); ++i)
-            settle (*plugin);
+        settleUntil (*plugin, [&] { return mode->getCurrentValueAsText() == step.modeText && bypass->getValue() == step.bypassValue; });
 
         EXPECT_EQ (mode->getCurrentValueAsText(), step.modeText) << step.change.id << " " << step.change.value;
         EXPECT_EQ (bypass->getValue(), step.bypassValue) << step.change.id << " " << step.change.value;

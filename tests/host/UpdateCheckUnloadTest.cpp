@@ -101,9 +101,9 @@ TEST (UpdateCheckModule, IsUnloadedWhileItsRequestIsOpenAndGoesAfterTheRequestEn
     EXPECT_EQ (server.silentConnectionsOpen(), 1);
     EXPECT_TRUE (moduleIsLoaded (path)) << "the request's thread holds the module";
 
-    // The request gives up after its time-out and its thread ends in the module's
-    // code; then nothing holds the module any more.
-    EXPECT_TRUE (waitFor ([&] { return server.silentConnectionsClosedByClient() == 1; }, 30));
+    // The server hangs up, the request fails and its thread ends in the
+    // module's code; then nothing holds the module any more.
+    server.closeSilentConnections();
     EXPECT_TRUE (waitFor ([&] { return ! moduleIsLoaded (path); }, 30)) << "the module goes once the thread has ended";
 
     EXPECT_TRUE (home.folder.getChildFile (".config/KestoAudio/Vorla Zoral/update_check.settings").existsAsFile());

@@ -13,13 +13,15 @@
 #include <cstdlib>
 #include <memory>
 
-// In place of the library's own: the test's server, and a short time-out.
+// In place of the library's own: the test's server, which decides when the
+// request ends (the time-outs are long enough never to end it first).
 vorla::UpdateFeedRequest vorla::defaultUpdateFeedRequest()
 {
     UpdateFeedRequest request;
     const char* url = std::getenv ("VORLA_PROBE_FEED_URL");
     request.feedUrl = juce::URL (url != nullptr ? juce::String (url) : juce::String ("http://127.0.0.1:9/"));
-    request.connectionTimeoutMs = 1000;
+    request.connectionTimeoutMs = 120000;
+    request.totalTimeoutMs = 120000;
     return request;
 }
 

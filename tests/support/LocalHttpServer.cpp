@@ -115,6 +115,12 @@ int LocalHttpServer::requestCount (const std::string& path) const
     return it != counts.end() ? it->second : 0;
 }
 
+void LocalHttpServer::closeSilentConnections()
+{
+    const char hangUp = 'c';
+    [[maybe_unused]] const auto written = ::write (wakePipe[1], &hangUp, 1);
+}
+
 int LocalHttpServer::closedPort()
 {
     const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
@@ -145,7 +151,22 @@ void LocalHttpServer::serve()
             continue;
 
         if (fds[0].revents != 0)
-            return;
+        {
+            char request = 'x';
+
+            if (::read (wakePipe[0], &request, 1) != 1 || request != 'c')
+                return;
+
+            for (auto fd : silentFds)
+            {
+                ::shutdown (fd, SHUT_RDWR);
+                ::close (fd);
+                --silentOpen;
+            }
+
+            silentFds.clear();
+            continue;
+        }
 
         if ((fds[1].revents & POLLIN) != 0)
         {
@@ -168,7 +189,6 @@ void LocalHttpServer::serve()
                 ::close (fds[i].fd);
                 silentFds.erase (std::find (silentFds.begin(), silentFds.end(), fds[i].fd));
                 --silentOpen;
-                ++silentClosed;
             }
         }
     }

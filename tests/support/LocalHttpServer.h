@@ -44,10 +44,12 @@ public:
     // Requests received for a path so far.
     int requestCount (const std::string& path) const;
 
-    // Connections that are held open without an answer right now, and those
-    // that the client has closed after waiting.
+    // Connections that are held open without an answer right now.
     int silentConnectionsOpen() const noexcept { return silentOpen.load(); }
-    int silentConnectionsClosedByClient() const noexcept { return silentClosed.load(); }
+
+    // Hangs up on the connections held open without an answer (the clients
+    // see the connection closed with nothing received); returns at once.
+    void closeSilentConnections();
 
     // A port on 127.0.0.1 where nothing listens (connections are refused).
     static int closedPort();
@@ -70,6 +72,5 @@ private:
     std::atomic<bool> stopping { false };
 
     std::atomic<int> silentOpen { 0 };
-    std::atomic<int> silentClosed { 0 };
 };
 } // namespace vorla::test
