@@ -53,7 +53,7 @@ public:
         if (textEditor->getLeftIndent() != 0 || textEditor->getTopIndent() != 0)
             textEditor->setIndents (0, 0);
 
-        editorOpenedAtMs = juce::Time::getMillisecondCounter();
+        firstClickTime = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
         textEditor->addMouseListener (&secondClickCatcher, false);
         return textEditor;
     }
@@ -61,16 +61,17 @@ public:
 private:
     // The first click of a double-click opens the text editor, so the second
     // lands in that editor instead of on the readout. A press in the editor
-    // within the double-click time of its opening completes the double-click.
+    // within the double-click time of the press that opened it completes the
+    // double-click (both timed as the windowing system reports them).
     struct SecondClickCatcher : juce::MouseListener
     {
         explicit SecondClickCatcher (SliderValueLabel& l) : label (l) {}
 
         void mouseDown (const juce::MouseEvent& e) override
         {
-            const auto elapsed = juce::Time::getMillisecondCounter() - label.editorOpenedAtMs;
+            const auto elapsedMs = (e.eventTime - label.firstClickTime).inMilliseconds();
 
-            if (e.mods.isPopupMenu() || elapsed > (juce::uint32) juce::MouseEvent::getDoubleClickTimeout())
+            if (e.mods.isPopupMenu() || elapsedMs < 0 || elapsedMs > juce::MouseEvent::getDoubleClickTimeout())
                 return;
 
             // The editor is deleted by the reset; leave its mouse handling first.
@@ -98,7 +99,7 @@ private:
 
     juce::Slider* slider;
     SecondClickCatcher secondClickCatcher;
-    juce::uint32 editorOpenedAtMs = 0;
+    juce::Time firstClickTime;
 };
 
 // Where the tab's outer edge, separator and accent bar go, by bar orientation.

@@ -163,7 +163,7 @@ TEST (AnalyzerWorkerTest, ThreadPublishesWhileEnabledAndStopsPromptly)
 
     const auto waitForData = [&worker]
     {
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < 2000; ++i)
         {
             worker.notify();
             {
@@ -178,20 +178,27 @@ TEST (AnalyzerWorkerTest, ThreadPublishesWhileEnabledAndStopsPromptly)
 
     ASSERT_TRUE (waitForData());
 
-    // Disabled: no further results, the last one stays readable.
+    // Disabled: no further results (but for the one of a pass that may be
+    // under way, however long it takes), the last one stays readable.
     worker.analyzerEnabled.store (false);
-    juce::Thread::sleep (300); // lets a pass already running finish
+    int resultsAfterDisabling = 0;
+
+    for (int round = 0; round < 3; ++round)
     {
+        {
+            const juce::ScopedLock lock (worker.spectrumLock);
+            worker.hasData = false;
+        }
+
+        worker.notify();
+        juce::Thread::sleep (400);
+
         const juce::ScopedLock lock (worker.spectrumLock);
-        worker.hasData = false;
-    }
-    worker.notify();
-    juce::Thread::sleep (400);
-    {
-        const juce::ScopedLock lock (worker.spectrumLock);
-        EXPECT_FALSE (worker.hasData);
+        resultsAfterDisabling += worker.hasData ? 1 : 0;
         EXPECT_EQ (worker.latestSnapshot.fftSize, 16384);
     }
+
+    EXPECT_LE (resultsAfterDisabling, 1);
 
     worker.analyzerEnabled.store (true);
     ASSERT_TRUE (waitForData());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <malloc.h>
 #include <thread>
 
@@ -23,6 +24,11 @@ size_t heapInUse()
 void openAndClose (VorlaZoralClipperProcessor& processor, int cycle)
 {
     auto editor = std::make_unique<VorlaZoralClipperEditor> (processor);
+
+    // The day's update check (its own tests cover it) would set up the web
+    // library on a thread of its own, at a moment a busy machine decides:
+    // inside the heap measurement, perhaps.
+    editor->launchUpdateCheck = [] (std::function<void (bool)>) { return true; };
     ScopedDesktopWindow window (*editor);
 
     // Let the timer tick a couple of times while the window is up.

@@ -350,7 +350,8 @@ TEST_F (EditorWindowTest, RunningTimerPicksUpNewLevels)
     processor.meterPeaks.outputRight = 0.5f;
     processor.levelChangeOverlay.publish (3.0f, 0.0f, 1.0f);
 
-    runMessageLoopFor (120);
+    // The editor's own timer, not a call from here, picks them up.
+    runMessageLoopUntil ([&] { return e->outputMeter->getRightLevel() == 0.5f && e->lookAndFeel->overlayBoostDb == 3.0f; });
 
     EXPECT_FLOAT_EQ (e->outputMeter->getRightLevel(), 0.5f);
     EXPECT_FLOAT_EQ (e->lookAndFeel->overlayBoostDb, 3.0f);

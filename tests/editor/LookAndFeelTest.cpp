@@ -325,10 +325,13 @@ TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
 
     ASSERT_NE (readout, nullptr);
 
+    // Clicks at given times, as the windowing system stamps them: what counts
+    // as a double-click does not depend on how busy the machine is.
     const auto at = readout->getBounds().getCentre().toFloat();
-    const auto click = [&]
+    auto now = juce::Time::currentTimeMillis();
+    const auto click = [&] (juce::int64 afterMs)
     {
-        const auto now = juce::Time::currentTimeMillis();
+        now += afterMs;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 1.0f, 0.0f, now + 5);
@@ -339,20 +342,20 @@ TEST (LookAndFeelTest, DoubleClickOnTheReadoutInAWindowResetsTheKnob)
     // Two clicks within the double-click time: reset, and no editor left open.
     // (Other tests' windows on the same display may take the keyboard focus,
     // which closes an open readout editor, so only the outcome is checked.)
+    const auto doubleClickTime = juce::MouseEvent::getDoubleClickTimeout();
     setPlainValue (gain, -6.0f);
-    click();
+    click (1000);
     runMessageLoopFor (20);
-    click();
+    click (60);
     runMessageLoopFor (50);
     EXPECT_FLOAT_EQ (plainValue (gain), 0.0f);
     EXPECT_FALSE (readout->isBeingEdited());
 
     // A click into the open editor after the double-click time is for typing.
     setPlainValue (gain, -6.0f);
-    runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
-    click();
-    runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
-    click();
+    click (1000);
+    runMessageLoopFor (20);
+    click (doubleClickTime + 100);
     runMessageLoopFor (50);
     EXPECT_FLOAT_EQ (plainValue (gain), -6.0f);
 

@@ -91,16 +91,6 @@ inline void restoreState (VorlaZoralClipperProcessor& processor, const juce::Mem
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-// Runs the message loop until done() holds (or about twenty seconds have
-// passed, so that a fault fails the test rather than hanging it).
-inline bool runMessageLoopUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && ! done(); ++i)
-        runMessageLoopFor (10);
-
-    return done();
-}
-
 inline float plainValueOf (VorlaZoralClipperProcessor& processor, const juce::String& id)
 {
     auto& parameter = *processor.parameterState.getParameter (id);

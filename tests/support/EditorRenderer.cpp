@@ -88,6 +88,21 @@ void runMessageLoopFor (int milliseconds)
             break;
 }
 
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        runMessageLoopFor (10);
+    }
+
+    return true;
+}
+
 juce::Image renderComponent (juce::Component& component, float scale, juce::Colour background)
 {
     auto snapshot = component.createComponentSnapshot (component.getLocalBounds(), true, scale);

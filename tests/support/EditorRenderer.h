@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
+
 // Renders components of the editor into PNG files for review, and runs the
 // message loop for a while so that timers and asynchronous updates happen.
 // The files go to the test-output directory of the build.
@@ -16,6 +18,10 @@ bool hasDisplay();
 // Dispatches pending messages (timer callbacks, async updates, repaints) for
 // about the given time, and at the end whatever is queued by then.
 void runMessageLoopFor (int milliseconds);
+
+// Runs the message loop until `done` holds, for at most `timeoutMs` (so that a
+// fault fails the test rather than hanging it); returns whether it holds.
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Paints the component with its children into an ARGB image, over the given
 // background (transparent by default; pass a colour for a close-up of a
