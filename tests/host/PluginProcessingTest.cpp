@@ -29,16 +29,7 @@ int oversamplerLatency (int stages);
 // it on): given up to 20 s to arrive at `expected`, then whatever it is.
 int reportedLatencyOnceSettled (HostedPlugin& plugin, int expected)
 {
-    const auto silence = makeTestSignal (2, testBlockSize, 0.0f);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-
-    do
-    {
-        processInBlocks (*plugin, silence);
-        pumpMessages (10);
-    }
-    while (plugin->getLatencySamples() != expected && juce::Time::getMillisecondCounterHiRes() < end);
-
+    settleUntil (*plugin, [&plugin, expected] { return plugin->getLatencySamples() == expected; });
     return plugin->getLatencySamples();
 }
 
@@ -316,6 +307,7 @@ HostedPlugin preparedWithNonDefaultSetting (PluginFormatKind kind, int oversampl
         setFromHost (*plugin, setting);
 
     latency = latencyAfterChoosing (plugin, oversamplingIndex);
+    processInBlocks (*plugin, makeTestSignal (2, 8 * testBlockSize, 0.0f));
     return plugin;
 }
 } // namespace

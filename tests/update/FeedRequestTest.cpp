@@ -9,7 +9,6 @@
 #include "update/VorlaRemoteVersion.h"
 
 #include <atomic>
-#include <functional>
 
 using vorla::test::LocalHttpServer;
 
@@ -21,16 +20,6 @@ vorla::UpdateFeedRequest requestFor (const std::string& url)
     request.feedUrl = juce::URL (juce::String (url));
     request.connectionTimeoutMs = 1000;
     return request;
-}
-
-// Whether `condition` holds within 20 s (the server's thread may lag behind
-// the client on a busy machine).
-bool eventually (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000 && ! condition(); ++i)
-        juce::Thread::sleep (10);
-
-    return condition();
 }
 
 LocalHttpServer::Response json (const std::string& body, int status = 200)
@@ -155,7 +144,8 @@ TEST (FeedRequest, NoServerOrASilentOneGivesNoNewerVersionAfterTheTimeOut)
 
     // The injected one-second time-out ends the wait long before the real 12 s.
     EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/installer-version.json"))));
-    EXPECT_TRUE (eventually ([&] { return server.requestCount ("/installer-version.json") == 1; }));
+    // (The server's thread may lag behind the client on a busy machine.)
+    EXPECT_TRUE (vorla::test::runMessageLoopUntil ([&] { return server.requestCount ("/installer-version.json") == 1; }));
 }
 
 // A server that keeps sending a little at a time (faster than a stalled
