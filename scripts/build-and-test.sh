@@ -23,6 +23,20 @@ offline() {
     bash scripts/offline.sh "$@"
 }
 
+# Builds, and fails when the compiler warned: the project's files build without
+# warnings, and so (quietened in CMakeLists.txt) do the framework's.
+build() {
+    local log status=0
+    log=$(mktemp)
+    cmake --build "$@" 2>&1 | tee "$log" || status=$?
+    if [[ $status == 0 ]] && grep -q "warning:" "$log"; then
+        echo "build-and-test: the build printed compiler warnings (above)" >&2
+        status=1
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
 if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     # -O1 keeps the instrumented build quick and its stacks readable; -g1 gives
     # file and line in the reports.
@@ -30,7 +44,7 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
     cmake -S . -B "$sanitizer_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
         -DVORLA_SANITIZERS=ON -DVORLA_BUILD_HOST_TESTS=OFF -DVORLA_BUILD_BENCHMARKS=OFF
-    cmake --build "$sanitizer_build_dir" --parallel "$jobs" --target VorlaUnitTests
+    build "$sanitizer_build_dir" --parallel "$jobs" --target VorlaUnitTests
 
     # Every finding ends the run with a non-zero status: memory errors and leaks
     # (LeakSanitizer needs ptrace, which a container may forbid), and undefined
@@ -50,7 +64,7 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DVORLA_TSAN=ON -DVORLA_BUILD_HOST_TESTS=OFF -DVORLA_BUILD_BENCHMARKS=OFF
-    cmake --build "$tsan_build_dir" --parallel "$jobs" --target VorlaUnitTests
+    build "$tsan_build_dir" --parallel "$jobs" --target VorlaUnitTests
 
     # Without address-space randomisation: ThreadSanitizer's fixed memory
     # layout clashes with the wide mmap randomisation of recent kernels
@@ -61,6 +75,6 @@ if [[ "${RUN_SANITIZERS:-1}" != 0 ]]; then
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --parallel "$jobs"
+build "$build_dir" --parallel "$jobs"
 offline "${with_x_server[@]}" \
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
