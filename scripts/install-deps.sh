@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxtst-dev
     libgtest-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth lv2-dev sordi
+    xvfb xauth x11-utils lv2-dev sordi
     util-linux iproute2
     fonts-dejavu-core fonts-dejavu-extra
 )

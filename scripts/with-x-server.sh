@@ -38,7 +38,10 @@ trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/log" &
+# -noreset: a server that resets whenever its last client disconnects drops a
+# client that connects during the reset (it dies with SIGPIPE or cannot open
+# the display) and forgets what earlier clients left on it.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$work/log" &
 server=$!
 
 # The server writes its display number, and a newline, once it takes clients.

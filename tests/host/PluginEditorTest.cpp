@@ -61,7 +61,7 @@ bool showAndClose (juce::AudioPluginInstance& instance)
 TEST_P (PluginEditor, OpensInAWindowAndClosesAgain)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "no display: run the host tests under an X server (xvfb-run -a)";
+        << "no display: run the host tests under an X server (scripts/with-x-server.sh)";
     ASSERT_TRUE (onlyLoopbackNetwork()) << offlineGuardMessage();
 
     auto plugin = load();
@@ -77,7 +77,7 @@ TEST_P (PluginEditor, OpensInAWindowAndClosesAgain)
 TEST_P (PluginEditor, InstanceCanBeReleasedRightAfterTheEditorCloses)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-        << "no display: run the host tests under an X server (xvfb-run -a)";
+        << "no display: run the host tests under an X server (scripts/with-x-server.sh)";
     ASSERT_TRUE (onlyLoopbackNetwork()) << offlineGuardMessage();
 
     auto plugin = load();

@@ -170,7 +170,7 @@ int main (int argc, char** argv)
     const std::string settingsName = argv[3];
 
     if (std::getenv ("DISPLAY") == nullptr)
-        return fail ("no DISPLAY: run under an X server (xvfb-run -a)");
+        return fail ("no DISPLAY: run under an X server (scripts/with-x-server.sh)");
 
     if (! vorlahost::onlyLoopbackNetwork())
         return fail (vorlahost::offlineGuardMessage());
