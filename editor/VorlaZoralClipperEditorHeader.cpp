@@ -1,6 +1,7 @@
 #include "editor/VorlaZoralClipperEditor.h"
 
 #include "editor/BuildStamp.h"
+#include "editor/EditorPopupMenu.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "update/MakerWebServer.h"
 #include "update/UpdateCheckSettings.h"
@@ -68,9 +69,9 @@ void VorlaZoralClipperEditor::showChilliMenu()
     if (brandChilli != nullptr)
         options = options.withTargetComponent (brandChilli.get());
 
-    createChilliMenu().showMenuAsync (options,
-                                      [safeThis = juce::Component::SafePointer<VorlaZoralClipperEditor> (this)] (int result)
-                                      { onChilliMenuResult (safeThis, result); });
+    vorla::showEditorMenu (*this, createChilliMenu(), options,
+                           [safeThis = juce::Component::SafePointer<VorlaZoralClipperEditor> (this)] (int result)
+                           { onChilliMenuResult (safeThis, result); });
 }
 
 void VorlaZoralClipperEditor::onChilliMenuResult (juce::Component::SafePointer<VorlaZoralClipperEditor> editor, int result)

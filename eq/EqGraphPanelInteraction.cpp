@@ -1,6 +1,7 @@
 #include "eq/EqGraphPanel.h"
 
 #include "editor/AnalyzerWorker.h"
+#include "editor/EditorPopupMenu.h"
 #include "editor/PlotRoutines.h"
 #include "engine/VorlaZoralClipperProcessor.h"
 #include "eq/EqBandRoutines.h"
@@ -472,12 +473,12 @@ void EqGraphPanel::launchEqPlotContextMenu (const juce::MouseEvent& e)
     }
 
     juce::Component::SafePointer<EqGraphPanel> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                        [safeThis, node, clicked] (int result)
-                        {
-                            if (auto* panel = safeThis.getComponent())
-                                panel->handleEqPlotMenuResult (result, node, clicked);
-                        });
+    vorla::showEditorMenu (*this, std::move (menu), juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                           [safeThis, node, clicked] (int result)
+                           {
+                               if (auto* panel = safeThis.getComponent())
+                                   panel->handleEqPlotMenuResult (result, node, clicked);
+                           });
 }
 
 void EqGraphPanel::handleEqPlotMenuResult (int resultId, int nodeBand, float clickedFrequencyHz)

@@ -1,5 +1,6 @@
 #include "eq/VorlaEqTabStrip.h"
 
+#include "editor/EditorPopupMenu.h"
 #include "editor/VorlaColours.h"
 #include "editor/VorlaLookAndFeel.h"
 #include "engine/ParameterLayout.h"
@@ -245,12 +246,13 @@ void VorlaEqTabStrip::popupMenuClickOnTab (int tabIndex, const juce::String&)
     const auto anchor = button != nullptr ? button->getScreenBounds() : bar.getScreenBounds();
     const juce::Rectangle<int> target (anchor.getX(), anchor.getBottom(), juce::jmax (1, anchor.getWidth()), 1);
 
-    tabMenu (tabIndex).showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (*this).withTargetScreenArea (target),
-                                      [strip = safeThis, tabIndex] (int result)
-                                      {
-                                          if (strip != nullptr)
-                                              strip->resetStripOrPad (result, tabIndex);
-                                      });
+    vorla::showEditorMenu (*this, tabMenu (tabIndex),
+                           juce::PopupMenu::Options().withDeletionCheck (*this).withTargetScreenArea (target),
+                           [strip = safeThis, tabIndex] (int result)
+                           {
+                               if (strip != nullptr)
+                                   strip->resetStripOrPad (result, tabIndex);
+                           });
 }
 
 void VorlaEqTabStrip::resetStripOrPad (int menuResult, int tabIndex)
