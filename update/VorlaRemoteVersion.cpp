@@ -165,6 +165,28 @@ size_t collectFeedBody (char* data, size_t size, size_t count, void* user) noexc
     return received;
 }
 
+// The protocols that a redirect may lead to: an https feed is followed only
+// to https addresses, so that nobody between here and the server can answer
+// in its place over plain http; a plain-http feed (the tests' servers on this
+// machine) to either.
+const char* redirectProtocolsFor (const juce::URL& feedUrl)
+{
+    return feedUrl.getScheme().equalsIgnoreCase ("http") ? "http,https" : "https";
+}
+
+// With a file given, its certificates are the only authorities trusted
+// (neither the system's bundle nor its folder); without, libcurl's defaults,
+// the system's, stay. Either way the server's certificate is checked.
+bool trustOnly (CURL* handle, const juce::File& certificateAuthorities)
+{
+    if (certificateAuthorities == juce::File())
+        return true;
+
+    const auto path = certificateAuthorities.getFullPathName();
+    return curl_easy_setopt (handle, CURLOPT_CAINFO, path.toRawUTF8()) == CURLE_OK
+        && curl_easy_setopt (handle, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+}
+
 struct CurlEasyHandle
 {
     CurlEasyHandle() : handle (curl_easy_init()) {}
@@ -185,8 +207,9 @@ bool fetchRemoteVersion (const UpdateFeedRequest& request)
     // A plain GET on libcurl, the library the framework's own web streams use
     // here, set up as those are (user agent, redirects, connection time-out,
     // and a transfer that stalls below 100 bytes a second for as long ends
-    // it), with two additions: a time-out for the whole request, which the
-    // framework's streams do not offer, and a cap on the body.
+    // it), with three additions: a time-out for the whole request, which the
+    // framework's streams do not offer, a cap on the body, and redirects of
+    // an https feed followed only to https (a refused one fails the request).
     try
     {
         const CurlEasyHandle curl;
@@ -209,12 +232,14 @@ bool fetchRemoteVersion (const UpdateFeedRequest& request)
                         && curl_easy_setopt (h, CURLOPT_USERAGENT, userAgent.toRawUTF8()) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_MAXREDIRS, (long) juce::jmax (0, request.maxRedirects)) == CURLE_OK
+                        && curl_easy_setopt (h, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocolsFor (request.feedUrl)) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (0, request.connectionTimeoutMs)) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_LOW_SPEED_LIMIT, stallSeconds > 0 ? 100L : 0L) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, request.totalTimeoutMs)) == CURLE_OK
                         && curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, collectFeedBody) == CURLE_OK
-                        && curl_easy_setopt (h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+                        && curl_easy_setopt (h, CURLOPT_WRITEDATA, &body) == CURLE_OK
+                        && trustOnly (h, request.certificateAuthorities);
 
         if (! ready || curl_easy_perform (h) != CURLE_OK)
             return false;

@@ -49,6 +49,10 @@ struct UpdateFeedRequest
     // A version feed is a few hundred bytes; a longer body counts as a failure
     // instead of being read into memory.
     int maxBodyBytes = 32 * 1024;
+
+    // When set, the certificate authorities (a PEM file) that are trusted
+    // instead of the system's; the maker's feed leaves it unset.
+    juce::File certificateAuthorities;
 };
 
 // The maker's feed with the standard time-out and redirect limit.

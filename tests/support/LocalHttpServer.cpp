@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 
+#include "LocalTls.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,7 +25,7 @@ sockaddr_in loopbackAddress (int port)
     return address;
 }
 
-void sendAll (int fd, const std::string& data)
+bool sendAll (int fd, const std::string& data)
 {
     size_t sent = 0;
 
@@ -32,10 +34,12 @@ void sendAll (int fd, const std::string& data)
         const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
 
         if (n <= 0)
-            return;
+            return false;
 
         sent += (size_t) n;
     }
+
+    return true;
 }
 
 const char* reasonOf (int status)
@@ -51,8 +55,77 @@ const char* reasonOf (int status)
 }
 } // namespace
 
-LocalHttpServer::LocalHttpServer()
+// One accepted client, over https with its TLS session.
+class LocalHttpServer::Connection
 {
+public:
+    Connection (int socketFd, SSL_CTX* tlsContext) : fd (socketFd)
+    {
+        if (tlsContext != nullptr)
+            tls = std::make_unique<ServerTlsSession> (tlsContext, fd);
+    }
+
+    ~Connection()
+    {
+        tls.reset();
+        ::close (fd);
+    }
+
+    int socket() const noexcept { return fd; }
+
+    // Over https, the handshake.
+    bool open (int timeoutMs) { return tls == nullptr || tls->handshake (timeoutMs); }
+
+    // Waits up to the time-out for more of the request; 0 or less when
+    // nothing more comes.
+    long receive (char* buffer, size_t size, int timeoutMs)
+    {
+        if (tls != nullptr)
+            return tls->read (buffer, size, timeoutMs);
+
+        pollfd p { fd, POLLIN, 0 };
+
+        if (::poll (&p, 1, timeoutMs) <= 0)
+            return 0;
+
+        return (long) ::recv (fd, buffer, size, 0);
+    }
+
+    // False when the client has gone.
+    bool send (const std::string& data)
+    {
+        return tls != nullptr ? tls->write (data) : sendAll (fd, data);
+    }
+
+    // The answer is complete.
+    void finish()
+    {
+        if (tls != nullptr)
+            tls->close();
+
+        ::shutdown (fd, SHUT_WR);
+    }
+
+    void hangUp() { ::shutdown (fd, SHUT_RDWR); }
+
+    Connection (const Connection&) = delete;
+    Connection& operator= (const Connection&) = delete;
+
+private:
+    const int fd;
+    std::unique_ptr<ServerTlsSession> tls;
+};
+
+LocalHttpServer::LocalHttpServer (Scheme scheme)
+{
+    if (scheme == Scheme::https)
+    {
+        tls = std::make_unique<SelfSignedTlsContext>();
+
+        if (tls->get() == nullptr)
+            return;
+    }
+
     if (::pipe (wakePipe) != 0)
         return;
 
@@ -89,17 +162,21 @@ LocalHttpServer::~LocalHttpServer()
     for (auto& trickler : tricklers)
         trickler.join();
 
-    for (auto fd : silentFds)
-        ::close (fd);
+    silentConnections.clear();
 
     for (auto fd : { listenFd, wakePipe[0], wakePipe[1] })
         if (fd >= 0)
             ::close (fd);
 }
 
+std::string LocalHttpServer::certificatePem() const
+{
+    return tls != nullptr ? tls->certificatePem() : std::string();
+}
+
 std::string LocalHttpServer::url (const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string (boundPort) + path;
+    return std::string (tls != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string (boundPort) + path;
 }
 
 void LocalHttpServer::route (const std::string& path, Response response)
@@ -144,8 +221,8 @@ void LocalHttpServer::serve()
     {
         std::vector<pollfd> fds { { wakePipe[0], POLLIN, 0 }, { listenFd, POLLIN, 0 } };
 
-        for (auto fd : silentFds)
-            fds.push_back ({ fd, POLLIN, 0 });
+        for (const auto& connection : silentConnections)
+            fds.push_back ({ connection->socket(), POLLIN, 0 });
 
         if (::poll (fds.data(), fds.size(), 200) < 0)
             continue;
@@ -157,14 +234,14 @@ void LocalHttpServer::serve()
             if (::read (wakePipe[0], &request, 1) != 1 || request != 'c')
                 return;
 
-            for (auto fd : silentFds)
+            for (auto& connection : silentConnections)
             {
-                ::shutdown (fd, SHUT_RDWR);
-                ::close (fd);
+                connection->hangUp();
+                connection.reset();
                 --silentOpen;
             }
 
-            silentFds.clear();
+            silentConnections.clear();
             continue;
         }
 
@@ -173,10 +250,12 @@ void LocalHttpServer::serve()
             const int client = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
 
             if (client >= 0)
-                answer (client);
+                answer (std::make_unique<Connection> (client, tls != nullptr ? tls->get() : nullptr));
         }
 
         // A silent connection that turns readable has been closed by the client.
+        // (Over https, what the client sends meanwhile is read past its TLS
+        // session: it is never answered anyway.)
         for (size_t i = 2; i < fds.size(); ++i)
         {
             if (fds[i].revents == 0)
@@ -186,27 +265,25 @@ void LocalHttpServer::serve()
 
             if (::recv (fds[i].fd, scratch, sizeof (scratch), MSG_DONTWAIT) <= 0)
             {
-                ::close (fds[i].fd);
-                silentFds.erase (std::find (silentFds.begin(), silentFds.end(), fds[i].fd));
+                silentConnections.erase (std::find_if (silentConnections.begin(), silentConnections.end(),
+                                                       [fd = fds[i].fd] (const auto& c) { return c->socket() == fd; }));
                 --silentOpen;
             }
         }
     }
 }
 
-void LocalHttpServer::answer (int fd)
+void LocalHttpServer::answer (std::unique_ptr<Connection> connection)
 {
+    if (! connection->open (2000))
+        return;
+
     std::string request;
     char buffer[2048];
 
     while (request.find ("\r\n\r\n") == std::string::npos && request.size() < 65536)
     {
-        pollfd p { fd, POLLIN, 0 };
-
-        if (::poll (&p, 1, 2000) <= 0)
-            break;
-
-        const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+        const auto n = connection->receive (buffer, sizeof (buffer), 2000);
 
         if (n <= 0)
             break;
@@ -235,7 +312,7 @@ void LocalHttpServer::answer (int fd)
 
         if (response.neverAnswer)
         {
-            silentFds.push_back (fd);
+            silentConnections.push_back (std::move (connection));
             ++silentOpen;
             return;
         }
@@ -253,26 +330,24 @@ void LocalHttpServer::answer (int fd)
 
     if (response.trickleBytes > 0 && response.trickleIntervalMs > 0)
     {
-        tricklers.emplace_back ([this, fd, whole, piece = (size_t) response.trickleBytes, interval = response.trickleIntervalMs]
+        // The connection goes to the trickling thread, which alone uses it from now on.
+        tricklers.emplace_back ([this, connection = std::move (connection), whole,
+                                 piece = (size_t) response.trickleBytes, interval = response.trickleIntervalMs]
                                 {
                                     for (size_t sent = 0; sent < whole.size() && ! stopping; sent += piece)
                                     {
-                                        const auto part = whole.substr (sent, piece);
-
-                                        if (::send (fd, part.data(), part.size(), MSG_NOSIGNAL) != (ssize_t) part.size())
+                                        if (! connection->send (whole.substr (sent, piece)))
                                             break;
 
                                         std::this_thread::sleep_for (std::chrono::milliseconds (interval));
                                     }
 
-                                    ::shutdown (fd, SHUT_WR);
-                                    ::close (fd);
+                                    connection->finish();
                                 });
         return;
     }
 
-    sendAll (fd, whole);
-    ::shutdown (fd, SHUT_WR);
-    ::close (fd);
+    connection->send (whole);
+    connection->finish();
 }
 } // namespace vorla::test

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,13 +10,24 @@
 
 namespace vorla::test
 {
+class SelfSignedTlsContext;
+
 // A small HTTP/1.0 server on 127.0.0.1 at a port the system picks, for tests
 // that need a web server of their own. Each path answers with a fixed
-// response, or keeps the connection open without ever answering. Plain POSIX;
-// used by the unit tests and by the host tests.
+// response, or keeps the connection open without ever answering. Plain POSIX,
+// and OpenSSL for https; used by the unit tests and by the host tests.
 class LocalHttpServer
 {
 public:
+    // An https server makes a key and a self-signed certificate of its own
+    // for 127.0.0.1 and localhost as it starts; a client that is to trust it
+    // is given certificatePem().
+    enum class Scheme
+    {
+        http,
+        https
+    };
+
     struct Response
     {
         int status = 200;
@@ -31,12 +43,15 @@ public:
         int trickleIntervalMs = 0;
     };
 
-    LocalHttpServer();
+    explicit LocalHttpServer (Scheme scheme = Scheme::http);
     ~LocalHttpServer();
 
     bool isRunning() const noexcept { return listenFd >= 0; }
     int port() const noexcept { return boundPort; }
     std::string url (const std::string& path) const;
+
+    // The https server's certificate, PEM encoded; empty for http.
+    std::string certificatePem() const;
 
     // Paths without a route answer 404.
     void route (const std::string& path, Response response);
@@ -55,10 +70,12 @@ public:
     static int closedPort();
 
 private:
-    void serve();
-    void answer (int fd);
-    void watchSilentConnections();
+    class Connection;
 
+    void serve();
+    void answer (std::unique_ptr<Connection> connection);
+
+    std::unique_ptr<SelfSignedTlsContext> tls; // only for https
     int listenFd = -1;
     int wakePipe[2] = { -1, -1 };
     int boundPort = 0;
@@ -67,7 +84,7 @@ private:
     mutable std::mutex lock;
     std::map<std::string, Response> routes;
     std::map<std::string, int> counts;
-    std::vector<int> silentFds;
+    std::vector<std::unique_ptr<Connection>> silentConnections;
     std::vector<std::thread> tricklers;
     std::atomic<bool> stopping { false };
 

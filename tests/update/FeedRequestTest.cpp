@@ -29,6 +29,31 @@ LocalHttpServer::Response json (const std::string& body, int status = 200)
     response.body = body;
     return response;
 }
+
+LocalHttpServer::Response redirectTo (const std::string& location)
+{
+    LocalHttpServer::Response response;
+    response.status = 302;
+    response.contentType = "text/plain";
+    response.location = location;
+    return response;
+}
+
+// An https server's certificate in a file of its own, for a request that is
+// to trust that server alone.
+struct TrustedCertificate
+{
+    explicit TrustedCertificate (const LocalHttpServer& server)
+    {
+        const auto pem = server.certificatePem();
+        EXPECT_FALSE (pem.empty());
+        EXPECT_TRUE (temporary.getFile().replaceWithData (pem.data(), pem.size()));
+    }
+
+    juce::File file() const { return temporary.getFile(); }
+
+    juce::TemporaryFile temporary { ".pem" };
+};
 } // namespace
 
 TEST (FeedRequest, ReadsTheVersionInEachFormFromTheServer)
@@ -108,6 +133,87 @@ TEST (FeedRequest, FollowsAtMostFiveRedirects)
 
     EXPECT_FALSE (vorla::fetchRemoteVersion (requestFor (server.url ("/hop1"))));
     EXPECT_EQ (server.requestCount ("/feed"), 1) << "the sixth redirect is not followed";
+}
+
+// An https feed that redirects to plain http is not followed (whoever is on
+// the way could answer there), and counts as no newer version; one that
+// redirects to https is. A plain-http feed, as the tests' servers are, may
+// be redirected to either.
+TEST (FeedRequest, AnHttpsFeedIsRedirectedOnlyToHttps)
+{
+    LocalHttpServer http;
+    LocalHttpServer https (LocalHttpServer::Scheme::https);
+    ASSERT_TRUE (http.isRunning());
+    ASSERT_TRUE (https.isRunning());
+
+    for (auto* server : { &http, &https })
+    {
+        server->route ("/feed", json (R"({"vorlas_zoral_version": "9.9.9"})"));
+        server->route ("/to-http", redirectTo (http.url ("/feed")));
+        server->route ("/to-https", redirectTo (https.url ("/feed")));
+    }
+
+    const TrustedCertificate trusted (https);
+
+    const struct
+    {
+        LocalHttpServer* from;
+        const char* path;
+        LocalHttpServer* to;
+        bool followed;
+    } cases[] = {
+        { &https, "/to-http", &http, false },
+        { &https, "/to-https", &https, true },
+        { &http, "/to-https", &https, true },
+        { &http, "/to-http", &http, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto address = c.from->url (c.path);
+        const auto redirectsBefore = c.from->requestCount (c.path);
+        const auto feedsBefore = c.to->requestCount ("/feed");
+
+        auto request = requestFor (address);
+        request.certificateAuthorities = trusted.file();
+
+        EXPECT_EQ (vorla::fetchRemoteVersion (request), c.followed) << address;
+        EXPECT_EQ (c.from->requestCount (c.path), redirectsBefore + 1) << address << ": the redirect itself was read";
+        EXPECT_EQ (c.to->requestCount ("/feed"), feedsBefore + (c.followed ? 1 : 0)) << address;
+    }
+}
+
+// The server's certificate is checked: a request that trusts another
+// server's certificate, or only the system's authorities, reads nothing.
+TEST (FeedRequest, AnHttpsFeedIsReadOnlyFromATrustedServer)
+{
+    LocalHttpServer https (LocalHttpServer::Scheme::https);
+    LocalHttpServer other (LocalHttpServer::Scheme::https);
+    ASSERT_TRUE (https.isRunning());
+    ASSERT_TRUE (other.isRunning());
+    https.route ("/feed", json (R"({"vorlas_zoral_version": "9.9.9"})"));
+
+    const TrustedCertificate own (https), others (other);
+
+    const struct
+    {
+        juce::File trusted;
+        bool read;
+        const char* what;
+    } cases[] = {
+        { own.file(), true, "the server's own certificate" },
+        { others.file(), false, "another server's certificate" },
+        { juce::File(), false, "the system's authorities" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto request = requestFor (https.url ("/feed"));
+        request.certificateAuthorities = c.trusted;
+        EXPECT_EQ (vorla::fetchRemoteVersion (request), c.read) << c.what;
+    }
+
+    EXPECT_EQ (https.requestCount ("/feed"), 1) << "only the trusting request got as far as asking";
 }
 
 TEST (FeedRequest, ABodyAboveTheLimitIsAFailureNotReadWhole)
