@@ -180,18 +180,10 @@ protected:
         PluginEditorInput::TearDown();
     }
 
-    // Moves the pointer there (screen coordinates) and gives the plug-in
-    // time to see it before a button goes down: a menu reads the pointer's
-    // position on a timer of its own.
-    void moveTo (juce::Point<int> at)
-    {
-        pointer->moveTo (at);
-        pumpMessages (300);
-    }
-
     void clickAt (juce::Point<int> at, unsigned int button)
     {
-        moveTo (at);
+        pointer->moveTo (at);
+        pumpMessages (30);
         pointer->button (true, button);
         pumpMessages (30);
         pointer->button (false, button);
@@ -225,12 +217,24 @@ protected:
         return item;
     }
 
-    // A click on the editor beside the menus closes them; waits until nothing
-    // is highlighted where the pointer was.
-    void closeMenusAfter (juce::Point<int> hovered)
+    // A click on the editor beside the menus closes them. The pointer leaves
+    // the menu first, until the item it was over is no longer highlighted (a
+    // menu that has not yet seen the pointer go takes a click for its item).
+    // Then waits until the menus are gone: the windows of their own, and the
+    // menu inside the editor (the point is no longer the menu's background).
+    void closeMenus (juce::Point<int> hovered, const std::vector<juce::Rectangle<int>>& windowsBefore)
     {
-        clickAt (origin + juce::Point<int> (10, 10), 1);
+        const auto beside = origin + juce::Point<int> (10, 10);
+        pointer->moveTo (beside);
         settleUntil (*plugin, [&] { return menuItemAt (screen, hovered).highlightedPixels == 0; }, 10000);
+        clickAt (beside, 1);
+        settleUntil (*plugin,
+                     [&]
+                     {
+                         const ScreenArea point (screen, { hovered.x, hovered.y, 1, 1 });
+                         return menuLikeWindows (screen) == windowsBefore && ! looksLike (point.at (hovered), background);
+                     },
+                     10000);
         pumpMessages (300); // the next press is not part of a double-click
     }
 
@@ -257,7 +261,8 @@ TEST_P (PluginEditorMenus, EveryMenuIsDrawnInTheEditorsColours)
     // at 0 dB.
     const auto plot = graphPlot();
     const juce::Point<int> addAt { plot.getCentreX(), plot.getY() + plot.getHeight() * 3 / 10 };
-    moveTo (origin + addAt);
+    pointer->moveTo (origin + addAt);
+    pumpMessages (30);
     pointer->doubleClick();
     ASSERT_TRUE (settleUntil (*plugin, [&] { return freq->getValue() != startFreq; }));
     pumpMessages (700);
@@ -285,6 +290,7 @@ TEST_P (PluginEditorMenus, EveryMenuIsDrawnInTheEditorsColours)
         const auto before = menuLikeWindows (screen);
         clickAt (origin + c.clickAt, c.button);
 
+        // The brand menu's first item lies 13 px below the chilli's bottom.
         auto firstItem = origin + juce::Point<int> (187, 64 + 13);
         juce::Rectangle<int> menu;
 
@@ -297,6 +303,7 @@ TEST_P (PluginEditorMenus, EveryMenuIsDrawnInTheEditorsColours)
 
         const auto item = hover (firstItem);
         EXPECT_TRUE (drawnInTheEditorsColours (item));
+        auto lastHovered = firstItem;
 
         if (c.endsInFilterTypeSubMenu)
         {
@@ -309,10 +316,11 @@ TEST_P (PluginEditorMenus, EveryMenuIsDrawnInTheEditorsColours)
 
             const auto subMenu = newMenuWindow (windows);
             ASSERT_FALSE (subMenu.isEmpty()) << "the sub-menu did not open";
-            EXPECT_TRUE (drawnInTheEditorsColours (hover (firstItemOf (subMenu))));
+            lastHovered = firstItemOf (subMenu);
+            EXPECT_TRUE (drawnInTheEditorsColours (hover (lastHovered)));
         }
 
-        closeMenusAfter (firstItem);
+        closeMenus (lastHovered, before);
     }
 }
 
