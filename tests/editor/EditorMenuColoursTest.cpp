@@ -95,7 +95,7 @@ protected:
     {
         juce::PopupMenu::dismissAllActiveMenus();
 
-        if (input != nullptr)
+        if (input != nullptr && editor != nullptr)
             input->release (*editor, {});
 
         runMessageLoopFor (50);
@@ -214,4 +214,52 @@ TEST_F (EditorMenuColours, TheFilterTypeSubMenuTakesThemToo)
     auto* subMenu = newMenuWindow ({ nodeMenu });
     ASSERT_NE (subMenu, nullptr) << "the sub-menu did not open";
     expectEditorColours (*subMenu);
+}
+
+// A menu drawn with the editor's look and feel can outlive the editor (a host
+// closes the editor while a menu and its sub-menu are open): the menus still
+// draw, with the framework's look and feel once the editor's is gone, and
+// choosing from them afterwards reaches nothing.
+TEST_F (EditorMenuColours, MenusOpenWhenTheEditorClosesStaySafe)
+{
+    rightPressOnGraph (nodeOfFirstBand());
+    auto* nodeMenu = newMenuWindow();
+    ASSERT_NE (nodeMenu, nullptr);
+    nodeMenu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    nodeMenu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    ASSERT_NE (newMenuWindow ({ nodeMenu }), nullptr);
+
+    input.reset();
+    window.reset();
+    editor.reset();
+
+    auto& desktop = juce::Desktop::getInstance();
+    int menusLeft = 0;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* menu = desktop.getComponent (i); menu->getName() == "menu")
+        {
+            ++menusLeft;
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            EXPECT_FALSE (menu->createComponentSnapshot (menu->getLocalBounds()).isNull());
+        }
+
+    EXPECT_EQ (menusLeft, 2);
+
+    // The sub-menu (the newer window) chooses its highlighted type: the graph
+    // that asked is gone.
+    auto& type = *processor.parameterState.getParameter (makeBandParameterId (vorla::ids::preBand, 0, vorla::ids::bandType));
+    const auto typeBefore = type.getValue();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* menu = desktop.getComponent (i); menu->getName() == "menu")
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            break;
+        }
+
+    runMessageLoopFor (100);
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoopFor (100);
+    EXPECT_EQ (type.getValue(), typeBefore);
 }
