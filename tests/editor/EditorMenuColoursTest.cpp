@@ -222,7 +222,10 @@ TEST_F (EditorMenuColours, TheFilterTypeSubMenuTakesThemToo)
 // choosing from them afterwards reaches nothing.
 TEST_F (EditorMenuColours, MenusOpenWhenTheEditorClosesStaySafe)
 {
+    // The button goes up before the editor goes, as the user's does: the
+    // mouse is the whole process's.
     rightPressOnGraph (nodeOfFirstBand());
+    input->release (*graph, nodeOfFirstBand());
     auto* nodeMenu = newMenuWindow();
     ASSERT_NE (nodeMenu, nullptr);
     nodeMenu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
