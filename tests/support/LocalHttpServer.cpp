@@ -25,23 +25,6 @@ sockaddr_in loopbackAddress (int port)
     return address;
 }
 
-bool sendAll (int fd, const std::string& data)
-{
-    size_t sent = 0;
-
-    while (sent < data.size())
-    {
-        const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-
-        if (n <= 0)
-            return false;
-
-        sent += (size_t) n;
-    }
-
-    return true;
-}
-
 const char* reasonOf (int status)
 {
     switch (status)
@@ -94,7 +77,7 @@ public:
     // False when the client has gone.
     bool send (const std::string& data)
     {
-        return tls != nullptr ? tls->write (data) : sendAll (fd, data);
+        return tls != nullptr ? tls->write (data) : sendAll (fd, data.data(), data.size());
     }
 
     // The answer is complete.

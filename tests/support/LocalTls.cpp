@@ -89,6 +89,8 @@ std::string pemOf (X509* certificate)
     return size > 0 ? std::string (data, (size_t) size) : std::string();
 }
 
+} // namespace
+
 bool sendAll (int fd, const char* data, size_t size)
 {
     for (size_t sent = 0; sent < size;)
@@ -103,7 +105,6 @@ bool sendAll (int fd, const char* data, size_t size)
 
     return true;
 }
-} // namespace
 
 SelfSignedTlsContext::SelfSignedTlsContext()
 {

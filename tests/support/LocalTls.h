@@ -8,6 +8,10 @@
 // The TLS side of the test servers on this machine, on OpenSSL.
 namespace vorla::test
 {
+// Sends all of it on a connected socket; false when the peer has gone (which
+// raises no SIGPIPE).
+bool sendAll (int fd, const char* data, size_t size);
+
 // A server's TLS context with a new P-256 key and a self-signed certificate
 // made from it for 127.0.0.1 and localhost (valid from a day ago for a year).
 // A client trusts the server by trusting certificatePem() alone.
