@@ -224,6 +224,17 @@ protected:
         settleEditor (processor);
     }
 
+    // Moves the pointer to `at` (screen) and clicks there with the button
+    // (1 is the left one, 3 the right one).
+    void click (juce::Point<int> at, unsigned int button = 1)
+    {
+        pointer->moveTo (at);
+        pumpMessages (30);
+        pointer->button (true, button);
+        pumpMessages (30);
+        pointer->button (false, button);
+    }
+
     // Presses at `from` (screen), moves to `to` in five equal steps, releases.
     void drag (juce::Point<int> from, juce::Point<int> to)
     {

@@ -24,11 +24,7 @@ TEST_P (PluginEditorInput, SaturationTabClickAndPadDragReachTheHost)
 
     const auto clickAt = [&] (juce::Point<int> local)
     {
-        pointer->moveTo (origin + local);
-        pumpMessages (30);
-        pointer->button (true);
-        pumpMessages (30);
-        pointer->button (false);
+        click (origin + local);
         settleUntil (*plugin, [&] { return tabIndexOf (*tab) != 0; }, 2000);
         pumpMessages (300); // no two clicks make a double-click
     };

@@ -180,15 +180,6 @@ protected:
         PluginEditorInput::TearDown();
     }
 
-    void clickAt (juce::Point<int> at, unsigned int button)
-    {
-        pointer->moveTo (at);
-        pumpMessages (30);
-        pointer->button (true, button);
-        pumpMessages (30);
-        pointer->button (false, button);
-    }
-
     // The menu window that opens beside the ones in `before`, once it is
     // there (10 s at most); empty when none does.
     juce::Rectangle<int> newMenuWindow (const std::vector<juce::Rectangle<int>>& before)
@@ -227,7 +218,7 @@ protected:
         const auto beside = origin + juce::Point<int> (10, 10);
         pointer->moveTo (beside);
         settleUntil (*plugin, [&] { return menuItemAt (screen, hovered).highlightedPixels == 0; }, 10000);
-        clickAt (beside, 1);
+        click (beside);
         settleUntil (*plugin,
                      [&]
                      {
@@ -288,7 +279,7 @@ TEST_P (PluginEditorMenus, EveryMenuIsDrawnInTheEditorsColours)
     {
         SCOPED_TRACE (c.menu);
         const auto before = menuLikeWindows (screen);
-        clickAt (origin + c.clickAt, c.button);
+        click (origin + c.clickAt, c.button);
 
         // The brand menu's first item lies 13 px below the chilli's bottom.
         auto firstItem = origin + juce::Point<int> (187, 64 + 13);

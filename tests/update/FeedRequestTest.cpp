@@ -119,11 +119,8 @@ TEST (FeedRequest, FollowsAtMostFiveRedirects)
     // /hop1 -> /hop2 -> ... -> /hop6 -> /feed: six redirects in all from /hop1, five from /hop2.
     for (int hop = 1; hop <= 6; ++hop)
     {
-        LocalHttpServer::Response redirect;
-        redirect.status = 302;
-        redirect.contentType = "text/plain";
-        redirect.location = hop < 6 ? server.url ("/hop" + std::to_string (hop + 1)) : server.url ("/feed");
-        server.route ("/hop" + std::to_string (hop), redirect);
+        server.route ("/hop" + std::to_string (hop),
+                      redirectTo (hop < 6 ? server.url ("/hop" + std::to_string (hop + 1)) : server.url ("/feed")));
     }
 
     server.route ("/feed", json (R"({"vorlas_zoral_version": "1.0.56"})"));
