@@ -107,6 +107,10 @@ VorlaZoralClipperProcessor::VorlaZoralClipperProcessor()
 
 VorlaZoralClipperProcessor::~VorlaZoralClipperProcessor()
 {
+    // On the message thread, or inside a lock the caller holds, this returns at once.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        teardownLock.emplace();
+
     parameterState.removeParameterListener (vorla::ids::oversampling, this);
     parameterState.removeParameterListener (vorla::ids::opampMode, this);
     parameterState.removeParameterListener (vorla::ids::opampBypass, this);

@@ -13,11 +13,21 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VorlaZoralClipperProcessor : public juce::AudioProcessor,
                                    private juce::AudioProcessorValueTreeState::Listener
 {
+    // Held from the start of the destructor until every member below is gone
+    // (it is declared first, so it goes last). The members' timers run their
+    // callbacks on the message thread, and stopping a timer does not wait for
+    // a callback under way: a host that deletes the effect on a thread of its
+    // own (an LV2 host, while the plug-in's message thread runs) would free
+    // what the callback still uses. With the lock, no message is being
+    // handled while they go.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
 public:
     VorlaZoralClipperProcessor();
     ~VorlaZoralClipperProcessor() override;
